@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+class SignalDefinitions;
+
+// The definitions loaded from the project folder, shared by the whole
+// process: widgets, the configuration dialog, playback and export read them.
+// Null until the first successful load. Installing a new model destroys the
+// previous one, so callers never keep the pointer across an install.
+SignalDefinitions *projectDefinitions();
+void installProjectDefinitions(std::unique_ptr<SignalDefinitions> definitions);

@@ -1,0 +1,203 @@
+#include "signaldefinitions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QRegularExpression &mappingPattern()
+{
+    static const QRegularExpression re(
+        uR"re(^\s*DASHBOARD_MAPPING\s*\(\s*(\w+)\s*,\s*(-?\d+\.?\d*)\s*,\s*(-?\d+\.?\d*)\s*\))re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression &signalPattern()
+{
+    static const QRegularExpression re(
+        uR"re(^\s*DASHBOARD_SIGNAL\s*\(\s*(\w+)\s*,\s*"([^"]+)"\s*,\s*(\w+)\s*\))re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression &groupPattern()
+{
+    static const QRegularExpression re(
+        uR"re(^\s*DASHBOARD_STATE_GROUP\s*\(\s*(\w+)\s*,\s*"([^"]+)"\s*\))re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression &statePattern()
+{
+    static const QRegularExpression re(
+        uR"re(^\s*DASHBOARD_STATE\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*"([^"]+)"\s*\))re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression &errorPattern()
+{
+    static const QRegularExpression re(
+        uR"re(^\s*DASHBOARD_ERROR\s*\(\s*(\w+)\s*,\s*(-?\d+)\s*,\s*"([^"]+)"\s*\))re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+template<typename T>
+std::optional<T> entryAt(const QList<T> &list, int index)
+{
+    if (index < 0 || index >= list.size())
+        return std::nullopt;
+    return list.at(index);
+}
+
+} // namespace
+
+SignalDefinitions::SignalDefinitions(const QString &filePath)
+    : m_filePath(filePath)
+{
+}
+
+void SignalDefinitions::clear()
+{
+    m_signals.clear();
+    m_mappings.clear();
+    m_groups.clear();
+    m_groupIndex.clear();
+    m_states.clear();
+    m_stateIndex.clear();
+    m_errors.clear();
+    m_errorIndex.clear();
+    m_ignored.clear();
+    m_firstSignal.clear();
+    m_firstMapping.clear();
+}
+
+bool SignalDefinitions::parse()
+{
+    clear();
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_lastError = u"Could not open file: %1"_s.arg(m_filePath);
+        return false;
+    }
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    int lineNumber = 0;
+    QString line;
+    while (in.readLineInto(&line)) {
+        ++lineNumber;
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u"//") || trimmed.startsWith(u"/*"))
+            continue;
+        if (!parseLine(trimmed))
+            m_ignored.append({lineNumber, trimmed});
+    }
+    return true;
+}
+
+bool SignalDefinitions::parseLine(const QString &line)
+{
+    QRegularExpressionMatch m = mappingPattern().match(line);
+    if (m.hasMatch()) {
+        SignalMapping mapping{m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble()};
+        if (!m_firstMapping.contains(mapping.name))
+            m_firstMapping.insert(mapping.name, int(m_mappings.size()));
+        m_mappings.append(mapping);
+        return true;
+    }
+    m = signalPattern().match(line);
+    if (m.hasMatch()) {
+        SignalInfo info{m.captured(1), m.captured(2), m.captured(3)};
+        if (!m_firstSignal.contains(info.name))
+            m_firstSignal.insert(info.name, int(m_signals.size()));
+        m_signals.append(info);
+        return true;
+    }
+    m = groupPattern().match(line);
+    if (m.hasMatch()) {
+        m_groupIndex.insert(m.captured(1), int(m_groups.size()));
+        m_groups.append({m.captured(1), m.captured(2)});
+        return true;
+    }
+    m = statePattern().match(line);
+    if (m.hasMatch()) {
+        const QString groupId = m.captured(1);
+        if (!m_groupIndex.contains(groupId)) {
+            m_groupIndex.insert(groupId, int(m_groups.size()));
+            m_groups.append({groupId, groupId});
+        }
+        const QString key = stateKey(groupId, m.captured(2));
+        m_stateIndex.insert(key, int(m_states.size()));
+        m_states.append({groupId, m.captured(2), m.captured(3), key});
+        return true;
+    }
+    m = errorPattern().match(line);
+    if (m.hasMatch()) {
+        bool ok = false;
+        qint32 code = m.captured(2).toInt(&ok, 10);
+        if (!ok)
+            code = 0;
+        m_errorIndex.insert(m.captured(1), int(m_errors.size()));
+        m_errors.append({m.captured(1), code, m.captured(3)});
+        return true;
+    }
+    return false;
+}
+
+std::optional<SignalInfo> SignalDefinitions::signalInfo(const QString &name) const
+{
+    return entryAt(m_signals, m_firstSignal.value(name, -1));
+}
+
+std::optional<SignalMapping> SignalDefinitions::signalMapping(const QString &name) const
+{
+    return entryAt(m_mappings, m_firstMapping.value(name, -1));
+}
+
+std::optional<StateInfo> SignalDefinitions::stateInfo(const QString &groupId,
+                                                      const QString &stateId) const
+{
+    return entryAt(m_states, m_stateIndex.value(stateKey(groupId, stateId), -1));
+}
+
+std::optional<StateGroupInfo> SignalDefinitions::stateGroup(const QString &groupId) const
+{
+    return entryAt(m_groups, m_groupIndex.value(groupId, -1));
+}
+
+std::optional<ErrorInfo> SignalDefinitions::errorInfo(const QString &name) const
+{
+    return entryAt(m_errors, m_errorIndex.value(name, -1));
+}
+
+QStringList SignalDefinitions::stateGroupIds() const
+{
+    QStringList ids;
+    ids.reserve(m_groups.size());
+    for (const StateGroupInfo &group : m_groups)
+        ids.append(group.id);
+    return ids;
+}
+
+QString SignalDefinitions::stateKey(const QString &groupId, const QString &stateId)
+{
+    return u"ST_%1_%2"_s.arg(groupId, stateId);
+}
+
+double SignalDefinitions::toPhysical(const QString &name, double raw) const
+{
+    const int signalIndex = m_firstSignal.value(name, -1);
+    if (signalIndex < 0)
+        return raw;
+    const int mappingIndex = m_firstMapping.value(m_signals.at(signalIndex).mapping, -1);
+    if (mappingIndex < 0)
+        return raw;
+    const SignalMapping &mapping = m_mappings.at(mappingIndex);
+    return raw * mapping.scale + mapping.offset;
+}

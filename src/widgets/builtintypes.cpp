@@ -1,0 +1,18 @@
+// The widget types the dashboard ships with, in palette registration order.
+// Each widget class adds its line here when it is written.
+#include "dashboardwidgetfactory.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template<typename W>
+[[maybe_unused]] void registerBuiltIn(DashboardWidgetFactory &factory, const QString &typeName, const QString &icon)
+{
+    factory.registerType(typeName, [] { return new W(); }, QIcon(icon));
+}
+} // namespace
+
+void DashboardWidgetFactory::registerBuiltInTypes()
+{
+    [[maybe_unused]] DashboardWidgetFactory &f = *this;
+}

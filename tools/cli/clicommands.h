@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Each command takes its own arguments (without the command name) and
+// returns the process exit status.
+int runDefsCommand(const QStringList &arguments);

@@ -1,0 +1,64 @@
+// polaxis-cli: command-line companion of the dashboard.
+#include "clicommands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Command
+{
+    const char16_t *name;
+    const char16_t *summary;
+    int (*run)(const QStringList &);
+};
+
+const Command commands[] = {
+    {u"defs", u"Show how a dashboard_signals.def file is understood.", runDefsCommand},
+};
+
+void printUsage(FILE *stream)
+{
+    QTextStream out(stream);
+    out << "Usage: polaxis-cli COMMAND [OPTIONS] [ARGS]\n\nCommands:\n";
+    for (const Command &command : commands)
+        out << "  " << QString::fromUtf16(command.name).leftJustified(8) << ' '
+            << QString::fromUtf16(command.summary) << '\n';
+    out << "\nRun 'polaxis-cli COMMAND --help' for the options of a command.\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"polaxis-cli"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(POLAXIS_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        printUsage(stderr);
+        return 1;
+    }
+    const QString first = arguments.takeFirst();
+    if (first == u"--help" || first == u"-h" || first == u"help") {
+        printUsage(stdout);
+        return 0;
+    }
+    if (first == u"--version" || first == u"-v") {
+        QTextStream(stdout) << "polaxis-cli " << POLAXIS_VERSION << '\n';
+        return 0;
+    }
+    for (const Command &command : commands) {
+        if (first == QString::fromUtf16(command.name))
+            return command.run(arguments);
+    }
+    QTextStream(stderr) << "polaxis-cli: unknown command '" << first << "'\n";
+    printUsage(stderr);
+    return 1;
+}
