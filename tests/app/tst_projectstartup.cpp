@@ -1,0 +1,368 @@
+#include "app/polaxis.h"
+#include "app/projectintrodialog.h"
+#include "app/startup.h"
+#include "common/modaldriver.h"
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+
+#include <QCommandLineParser>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString emDashTitle = u"Polaxis \u2014 %1"_s;
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(content);
+}
+
+// A project folder whose definitions declare the given signal.
+QString makeProject(const QTemporaryDir &root, const QString &name, const QString &signal)
+{
+    const QString dir = root.filePath(name);
+    writeFile(dir + u"/dashboard_signals.def"_s,
+              u"DASHBOARD_SIGNAL(%1, \"Label\", RAW)\n"_s.arg(signal).toUtf8());
+    return dir;
+}
+
+QVariant storedProjectDir(const QString &organisation)
+{
+    return QSettings(organisation, u"Polaxis"_s).value(u"projectDir"_s);
+}
+
+bool hasSubfolders(const QString &dir)
+{
+    const QDir d(dir);
+    return d.exists(u"recordings"_s) && d.exists(u"layouts"_s) && d.exists(u"exports"_s);
+}
+
+QString firstSignal()
+{
+    SignalDefinitions *defs = projectDefinitions();
+    return defs && !defs->signalList().isEmpty() ? defs->signalList().first().name : QString();
+}
+
+void pressOpen(ProjectIntroDialog *dialog)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+}
+
+void pressCancel(ProjectIntroDialog *dialog)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+}
+
+std::function<void(QFileDialog *)> chooseFolder(const QString &dir, QString *title = nullptr)
+{
+    return [dir, title](QFileDialog *dialog) {
+        if (title)
+            *title = dialog->windowTitle();
+        dialog->selectFile(dir);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+std::function<void(QMessageBox *)> acknowledge(QString *title, QString *text)
+{
+    return [title, text](QMessageBox *box) {
+        *title = box->windowTitle();
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+} // namespace
+
+class TestProjectStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandLine_data();
+    void commandLine();
+    void projectOptionWinsOverDef();
+    void defOutsideAProjectUsesWorkingDirectory();
+    void missingDefinitionsKeepPrevious();
+    void unreadableDefinitions();
+    void chooserLoopsUntilValidFolder();
+    void cancelEndsProgram_data();
+    void cancelEndsProgram();
+
+private:
+    QTemporaryDir m_root;
+    QString m_savedCwd;
+};
+
+void TestProjectStartup::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_root.isValid());
+    m_savedCwd = QDir::currentPath();
+}
+
+void TestProjectStartup::init()
+{
+    QSettings(u"Zentrova"_s, u"Polaxis"_s).clear();
+    QSettings(u"YourCompany"_s, u"Polaxis"_s).clear();
+    installProjectDefinitions(nullptr);
+}
+
+void TestProjectStartup::cleanup()
+{
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestProjectStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expectedProjectDir"); // relative to the test root, or empty
+    QTest::addColumn<QString>("expectedTitleFile");  // relative to the test root, or empty
+    QTest::addColumn<QString>("expectedSignal");
+
+    QTest::newRow("--project") << QStringList{u"--project"_s, u"@/alpha"_s} << u"alpha"_s << u""_s
+                               << u"alpha_sig"_s;
+    QTest::newRow("-p relative") << QStringList{u"-p"_s, u"alpha"_s} << u"alpha"_s << u""_s
+                                 << u"alpha_sig"_s;
+    QTest::newRow("--def of the project's own file")
+        << QStringList{u"--def"_s, u"@/alpha/dashboard_signals.def"_s} << u"alpha"_s
+        << u"alpha/dashboard_signals.def"_s << u"alpha_sig"_s;
+    QTest::newRow("-d naming a file beside a project")
+        << QStringList{u"-d"_s, u"@/alpha/other.def"_s} << u"alpha"_s << u"alpha/other.def"_s
+        << u"other_sig"_s;
+    QTest::newRow("--project without definitions")
+        << QStringList{u"--project"_s, u"@/empty"_s} << u""_s << u""_s << u""_s;
+}
+
+void TestProjectStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expectedProjectDir);
+    QFETCH(QString, expectedTitleFile);
+    QFETCH(QString, expectedSignal);
+
+    QTemporaryDir root;
+    makeProject(root, u"alpha"_s, u"alpha_sig"_s);
+    writeFile(root.filePath(u"alpha/other.def"_s), "DASHBOARD_SIGNAL(other_sig, \"O\", RAW)\n");
+    QDir(root.path()).mkpath(u"empty"_s);
+    QDir::setCurrent(root.path());
+
+    QStringList args{u"polaxis"_s};
+    for (const QString &a : arguments)
+        args << QString(a).replace(u"@"_s, root.path());
+    QCommandLineParser parser;
+    addStartupOptions(parser);
+    QVERIFY(parser.parse(args));
+
+    Polaxis window;
+    QSignalSpy changed(&window, &Polaxis::signalsDefChanged);
+    settleProject(window, startupOptions(parser));
+
+    if (expectedProjectDir.isEmpty()) {
+        QVERIFY(window.projectDir().isEmpty());
+        QVERIFY(window.windowTitle().isEmpty() || window.windowTitle() == u"Polaxis"_s);
+        QVERIFY(!QDir(root.filePath(u"empty/recordings"_s)).exists());
+        QVERIFY(!storedProjectDir(u"YourCompany"_s).isValid());
+        QVERIFY(!projectDefinitions());
+        return;
+    }
+    const QString projectDir = root.filePath(expectedProjectDir);
+    QCOMPARE(window.projectDir(), projectDir);
+    QVERIFY(QDir::isAbsolutePath(window.projectDir()));
+    QVERIFY(hasSubfolders(projectDir));
+    QCOMPARE(storedProjectDir(u"YourCompany"_s).toString(), projectDir);
+    // Only a folder picked in the chooser is remembered under the maker's name.
+    QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
+    QCOMPARE(window.windowTitle(), emDashTitle.arg(expectedTitleFile.isEmpty()
+                                                       ? projectDir
+                                                       : root.filePath(expectedTitleFile)));
+    QCOMPARE(firstSignal(), expectedSignal);
+    QCOMPARE(window.activeDefinitions(), projectDefinitions());
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).toString(),
+             expectedTitleFile.isEmpty() ? projectDir + u"/dashboard_signals.def"_s
+                                         : root.filePath(expectedTitleFile));
+}
+
+void TestProjectStartup::projectOptionWinsOverDef()
+{
+    QTemporaryDir root;
+    const QString alpha = makeProject(root, u"alpha"_s, u"alpha_sig"_s);
+    const QString beta = makeProject(root, u"beta"_s, u"beta_sig"_s);
+    Polaxis window;
+    settleProject(window, {alpha, beta + u"/dashboard_signals.def"_s});
+    QCOMPARE(window.projectDir(), alpha);
+    QCOMPARE(firstSignal(), u"alpha_sig"_s);
+    QVERIFY(!QDir(beta + u"/recordings"_s).exists());
+}
+
+void TestProjectStartup::defOutsideAProjectUsesWorkingDirectory()
+{
+    QTemporaryDir root;
+    const QString file = root.filePath(u"loose/device.def"_s);
+    writeFile(file, "DASHBOARD_SIGNAL(loose_sig, \"L\", RAW)\n");
+    const QString cwd = root.filePath(u"cwd"_s);
+    QDir().mkpath(cwd);
+    QDir::setCurrent(cwd);
+
+    Polaxis window;
+    settleProject(window, {QString(), file});
+    QVERIFY(window.projectDir().isEmpty());
+    QCOMPARE(firstSignal(), u"loose_sig"_s);
+    QCOMPARE(window.windowTitle(), emDashTitle.arg(file));
+    // An empty project folder is the working directory.
+    QVERIFY(hasSubfolders(cwd));
+    QVERIFY(!hasSubfolders(root.filePath(u"loose"_s)));
+}
+
+void TestProjectStartup::missingDefinitionsKeepPrevious()
+{
+    QTemporaryDir root;
+    const QString alpha = makeProject(root, u"alpha"_s, u"alpha_sig"_s);
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(alpha));
+    const QString title = window.windowTitle();
+
+    ModalDriver driver;
+    QString boxTitle, boxText;
+    driver.expect<QMessageBox>(acknowledge(&boxTitle, &boxText));
+    const QString missing = root.filePath(u"nowhere.def"_s);
+    QVERIFY(!window.loadSignalDefinitions(missing));
+    QCOMPARE(boxTitle, u"Signals Definition"_s);
+    QCOMPARE(boxText, u"Cannot find signals file:\n%1"_s.arg(missing));
+
+    // A folder is not a file either.
+    driver.expect<QMessageBox>(acknowledge(&boxTitle, &boxText));
+    QVERIFY(!window.loadSignalDefinitions(alpha));
+    QCOMPARE(boxText, u"Cannot find signals file:\n%1"_s.arg(alpha));
+
+    QCOMPARE(firstSignal(), u"alpha_sig"_s);
+    QCOMPARE(window.activeDefinitions(), projectDefinitions());
+    QCOMPARE(window.windowTitle(), title);
+}
+
+void TestProjectStartup::unreadableDefinitions()
+{
+    // A definitions file that exists but cannot be read. Root reads any
+    // file whatever its mode, so then a write-only kernel attribute stands in.
+    QTemporaryDir root;
+    const QString project = root.filePath(u"locked"_s);
+    QDir().mkpath(project);
+    const QString def = project + u"/dashboard_signals.def"_s;
+    if (geteuid() == 0) {
+        const QString writeOnly = u"/sys/bus/pci/rescan"_s;
+        QFile probe(writeOnly);
+        if (!QFileInfo(writeOnly).isFile() || probe.open(QIODevice::ReadOnly))
+            QSKIP("no unreadable file is available to root on this machine");
+        QVERIFY(QFile::link(writeOnly, def));
+    } else {
+        writeFile(def, "DASHBOARD_SIGNAL(a, \"A\", RAW)\n");
+        QVERIFY(QFile::setPermissions(def, QFileDevice::Permissions()));
+    }
+
+    Polaxis window;
+    ModalDriver driver;
+    driver.expect<ProjectIntroDialog>(pressOpen);
+    driver.expect<QFileDialog>(chooseFolder(project));
+    QString boxTitle, boxText;
+    driver.expect<QMessageBox>(acknowledge(&boxTitle, &boxText));
+    window.chooseProjectFolder();
+
+    QVERIFY(driver.done());
+    QCOMPARE(boxTitle, u"Signals Definition"_s);
+    QCOMPARE(boxText, u"Failed to load:\n%1"_s.arg(def));
+    QCOMPARE(window.projectDir(), project);
+    QVERIFY(hasSubfolders(project));
+    QVERIFY(!projectDefinitions());
+    QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
+    QCOMPARE(storedProjectDir(u"YourCompany"_s).toString(), project);
+}
+
+void TestProjectStartup::chooserLoopsUntilValidFolder()
+{
+    QTemporaryDir root;
+    const QString alpha = makeProject(root, u"alpha"_s, u"alpha_sig"_s);
+    const QString empty = root.filePath(u"empty"_s);
+    QDir().mkpath(empty);
+    QSettings(u"Zentrova"_s, u"Polaxis"_s).setValue(u"projectDir"_s, alpha);
+
+    Polaxis window;
+    ModalDriver driver;
+    QString chooserTitle;
+    QStringList warnings;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        driver.expect<ProjectIntroDialog>(pressOpen);
+        driver.expect<QFileDialog>(chooseFolder(empty, &chooserTitle));
+        driver.expect<QMessageBox>([&warnings](QMessageBox *box) {
+            warnings << box->windowTitle() + u'|' + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+    driver.expect<ProjectIntroDialog>(pressOpen);
+    driver.expect<QFileDialog>(chooseFolder(alpha));
+
+    // The remembered folder is forgotten before asking, every start.
+    settleProject(window, {});
+    QVERIFY(driver.done());
+    QCOMPARE(chooserTitle, u"Select Project Folder (contains dashboard_signals.def)"_s);
+    QCOMPARE(warnings, QStringList(3, u"Invalid Project|Selected folder does not contain "
+                                      "dashboard_signals.def"_s));
+    QCOMPARE(window.projectDir(), alpha);
+    QCOMPARE(firstSignal(), u"alpha_sig"_s);
+    QCOMPARE(storedProjectDir(u"Zentrova"_s).toString(), alpha);
+    QCOMPARE(window.windowTitle(), emDashTitle.arg(alpha));
+}
+
+void TestProjectStartup::cancelEndsProgram_data()
+{
+    QTest::addColumn<bool>("cancelChooser");
+    QTest::newRow("welcome dialog cancelled") << false;
+    QTest::newRow("folder chooser cancelled") << true;
+}
+
+void TestProjectStartup::cancelEndsProgram()
+{
+    QFETCH(bool, cancelChooser);
+    QSettings(u"Zentrova"_s, u"Polaxis"_s).setValue(u"projectDir"_s, u"/somewhere"_s);
+
+    Polaxis window;
+    ModalDriver driver;
+    if (cancelChooser) {
+        driver.expect<ProjectIntroDialog>(pressOpen);
+        driver.expect<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
+    } else {
+        driver.expect<ProjectIntroDialog>(pressCancel);
+    }
+    settleProject(window, {});
+    QVERIFY(driver.done());
+    window.show();
+    QVERIFY(window.isVisible());
+    // The close is queued and happens once the event loop runs.
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(window.projectDir().isEmpty());
+    QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
+}
+
+QTEST_MAIN(TestProjectStartup)
+#include "tst_projectstartup.moc"

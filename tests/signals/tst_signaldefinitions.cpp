@@ -1,0 +1,229 @@
+#include "signals/signaldefinitions.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Writes lines to a fresh file in dir and parses it.
+SignalDefinitions parsed(const QTemporaryDir &dir, const QString &text)
+{
+    const QString path = dir.filePath(u"dashboard_signals.def"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write fixture");
+    file.write(text.toUtf8());
+    file.close();
+    SignalDefinitions defs(path);
+    if (!defs.parse())
+        qFatal("parse failed");
+    return defs;
+}
+
+// A compact picture of the model, one token per record, in file order.
+QString describe(const SignalDefinitions &defs)
+{
+    QStringList parts;
+    for (const SignalMapping &m : defs.mappingList())
+        parts << u"map:%1=%2,%3"_s.arg(m.name).arg(m.offset).arg(m.scale);
+    for (const SignalInfo &s : defs.signalList())
+        parts << u"sig:%1|%2|%3"_s.arg(s.name, s.label, s.mapping);
+    for (const StateGroupInfo &g : defs.groupList())
+        parts << u"grp:%1|%2"_s.arg(g.id, g.label);
+    for (const StateInfo &s : defs.stateList())
+        parts << u"st:%1|%2"_s.arg(s.key, s.label);
+    for (const ErrorInfo &e : defs.errorList())
+        parts << u"err:%1=%2|%3"_s.arg(e.name).arg(e.code).arg(e.text);
+    return parts.join(u' ');
+}
+
+} // namespace
+
+class TestSignalDefinitions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void grammar_data();
+    void grammar();
+    void lookupsFollowDeclarationOrder();
+    void keyCollisionTakesLaterState();
+    void workedExample();
+    void crlfFile();
+    void missingFile();
+    void reparseStartsAfresh();
+    void ignoredLinesCarryLineNumbers();
+};
+
+void TestSignalDefinitions::grammar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("model");
+
+    QTest::newRow("empty file") << u""_s << u""_s;
+    QTest::newRow("only comments") << u"// a\n/* b */\n  // c\n"_s << u""_s;
+    QTest::newRow("mapping") << u"DASHBOARD_MAPPING(M, -40, 0.5)"_s << u"map:M=-40,0.5"_s;
+    QTest::newRow("mapping trailing point") << u"DASHBOARD_MAPPING(M, 5., 2)"_s << u"map:M=5,2"_s;
+    QTest::newRow("mapping leading point") << u"DASHBOARD_MAPPING(M, .5, 2)"_s << u""_s;
+    QTest::newRow("mapping plus sign") << u"DASHBOARD_MAPPING(M, +5, 2)"_s << u""_s;
+    QTest::newRow("mapping exponent") << u"DASHBOARD_MAPPING(M, 1e3, 2)"_s << u""_s;
+    QTest::newRow("mapping blanks everywhere")
+        << u"  DASHBOARD_MAPPING ( M ,  1.25 ,\t-2 )"_s << u"map:M=1.25,-2"_s;
+    QTest::newRow("signal") << u"DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)"_s
+                            << u"sig:rpm|Engine speed|RAW"_s;
+    QTest::newRow("signal label with commas and parentheses")
+        << u"DASHBOARD_SIGNAL(x, \"a, b (c)\", M)"_s << u"sig:x|a, b (c)|M"_s;
+    QTest::newRow("signal empty label") << u"DASHBOARD_SIGNAL(spare, \"\", RAW)"_s << u""_s;
+    QTest::newRow("signal unquoted label") << u"DASHBOARD_SIGNAL(x, label, RAW)"_s << u""_s;
+    QTest::newRow("signal missing mapping") << u"DASHBOARD_SIGNAL(x, \"X\")"_s << u""_s;
+    QTest::newRow("define of the macro")
+        << u"#define DASHBOARD_SIGNAL(name, label, map) {name, label, map}"_s << u""_s;
+    QTest::newRow("trailing semicolon and comment")
+        << u"DASHBOARD_SIGNAL(a, \"A\", M); // the a signal"_s << u"sig:a|A|M"_s;
+    QTest::newRow("non-ascii identifiers")
+        << u"DASHBOARD_SIGNAL(temp\u00e9rature, \"Temp\u00e9rature \u00b0C\", \u00c9CHELLE)"_s
+        << u"sig:temp\u00e9rature|Temp\u00e9rature \u00b0C|\u00c9CHELLE"_s;
+    QTest::newRow("group") << u"DASHBOARD_STATE_GROUP(MODE, \"Operating mode\");"_s
+                           << u"grp:MODE|Operating mode"_s;
+    QTest::newRow("state creates its group")
+        << u"DASHBOARD_STATE(FAN, ON, \"Fan running\")"_s << u"grp:FAN|FAN st:ST_FAN_ON|Fan running"_s;
+    QTest::newRow("state before its declared group")
+        << u"DASHBOARD_STATE(G, S, \"x\")\nDASHBOARD_STATE_GROUP(G, \"Label\")"_s
+        << u"grp:G|G grp:G|Label st:ST_G_S|x"_s;
+    QTest::newRow("error") << u"DASHBOARD_ERROR(E_HOT, 17, \"Too hot\")"_s << u"err:E_HOT=17|Too hot"_s;
+    QTest::newRow("error negative code") << u"DASHBOARD_ERROR(E, -3, \"x\")"_s << u"err:E=-3|x"_s;
+    QTest::newRow("error hex code") << u"DASHBOARD_ERROR(E, 0x10, \"x\")"_s << u""_s;
+    QTest::newRow("error code beyond 32 bits")
+        << u"DASHBOARD_ERROR(E, 4294967296, \"x\")"_s << u"err:E=0|x"_s;
+    QTest::newRow("macro inside a block comment")
+        << u"/* disabled:\nDASHBOARD_SIGNAL(b, \"B\", M)\n*/"_s << u"sig:b|B|M"_s;
+    QTest::newRow("line starting a block comment")
+        << u"/* DASHBOARD_SIGNAL(b, \"B\", M) */"_s << u""_s;
+    QTest::newRow("lower-case macro") << u"dashboard_signal(a, \"A\", M)"_s << u""_s;
+    QTest::newRow("duplicates kept in order")
+        << u"DASHBOARD_SIGNAL(a, \"First\", M)\nDASHBOARD_SIGNAL(a, \"Second\", N)"_s
+        << u"sig:a|First|M sig:a|Second|N"_s;
+}
+
+void TestSignalDefinitions::grammar()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, model);
+    QTemporaryDir dir;
+    QCOMPARE(describe(parsed(dir, text)), model);
+}
+
+void TestSignalDefinitions::lookupsFollowDeclarationOrder()
+{
+    QTemporaryDir dir;
+    const SignalDefinitions defs = parsed(dir, uR"(
+DASHBOARD_SIGNAL(rpm, "First", M)
+DASHBOARD_SIGNAL(rpm, "Second", N)
+DASHBOARD_MAPPING(M, 10, 2)
+DASHBOARD_MAPPING(M, 0, 100)
+DASHBOARD_MAPPING(N, 0, 3)
+DASHBOARD_STATE_GROUP(G, "Old")
+DASHBOARD_STATE_GROUP(G, "New")
+DASHBOARD_STATE(G, S, "Old state")
+DASHBOARD_STATE(G, S, "New state")
+DASHBOARD_ERROR(E, 1, "Old text")
+DASHBOARD_ERROR(E, 2, "New text")
+)"_s);
+    // Signals and mappings: the first declaration wins.
+    QCOMPARE(defs.signalInfo(u"rpm"_s)->label, u"First"_s);
+    QCOMPARE(defs.signalList().size(), 2);
+    QCOMPARE(defs.signalMapping(u"M"_s)->scale, 2.0);
+    QCOMPARE(defs.toPhysical(u"rpm"_s, 5.0), 20.0);
+    // Groups, states and errors: the last declaration wins.
+    QCOMPARE(defs.stateGroup(u"G"_s)->label, u"New"_s);
+    QCOMPARE(defs.stateGroupIds(), (QStringList{u"G"_s, u"G"_s}));
+    QCOMPARE(defs.stateInfo(u"G"_s, u"S"_s)->label, u"New state"_s);
+    QCOMPARE(defs.errorInfo(u"E"_s)->code, 2);
+    // Exact, case-sensitive lookups; undeclared names stay raw.
+    QVERIFY(!defs.signalInfo(u"RPM"_s));
+    QVERIFY(!defs.stateGroup(u"g"_s));
+    QCOMPARE(defs.toPhysical(u"RPM"_s, 5.0), 5.0);
+    QVERIFY(!defs.errorInfo(u"e"_s));
+}
+
+void TestSignalDefinitions::keyCollisionTakesLaterState()
+{
+    QTemporaryDir dir;
+    const SignalDefinitions defs = parsed(dir, uR"(
+DASHBOARD_STATE(A_B, X, "group A_B state X")
+DASHBOARD_STATE(A, B_X, "group A state B_X")
+)"_s);
+    QCOMPARE(SignalDefinitions::stateKey(u"A_B"_s, u"X"_s), u"ST_A_B_X"_s);
+    QCOMPARE(defs.stateInfo(u"A_B"_s, u"X"_s)->label, u"group A state B_X"_s);
+    QCOMPARE(defs.stateInfo(u"A"_s, u"B_X"_s)->label, u"group A state B_X"_s);
+    QCOMPARE(defs.stateList().size(), 2);
+}
+
+void TestSignalDefinitions::workedExample()
+{
+    SignalDefinitions defs(QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/worked-example.def"));
+    QVERIFY(defs.parse());
+    QCOMPARE(defs.toPhysical(u"coolant"_s, 200), 60.0);
+    QCOMPARE(defs.toPhysical(u"rpm"_s, 3000), 3000.0);
+    QCOMPARE(defs.stateInfo(u"FAN"_s, u"ON"_s)->label, u"Fan running"_s);
+    QCOMPARE(defs.stateGroup(u"FAN"_s)->label, u"FAN"_s);
+    QCOMPARE(defs.stateGroupIds(), (QStringList{u"FAN"_s, u"MODE"_s}));
+    QCOMPARE(defs.errorInfo(u"E_OVERTEMP"_s)->text, u"Over temperature"_s);
+    QCOMPARE(defs.errorInfo(u"E_OVERTEMP"_s)->code, 17);
+    QVERIFY(!defs.signalInfo(u"spare"_s));
+    QVERIFY(defs.lastError().isEmpty());
+}
+
+void TestSignalDefinitions::crlfFile()
+{
+    SignalDefinitions defs(QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/crlf.def"));
+    QVERIFY(defs.parse());
+    QCOMPARE(describe(defs), u"map:M=1,2 sig:s|Label|M"_s);
+    QVERIFY(defs.ignoredLines().isEmpty());
+}
+
+void TestSignalDefinitions::missingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"absent.def"_s);
+    SignalDefinitions defs(path);
+    QVERIFY(!defs.parse());
+    QCOMPARE(defs.lastError(), u"Could not open file: %1"_s.arg(path));
+    QVERIFY(defs.signalList().isEmpty());
+    QCOMPARE(defs.filePath(), path);
+}
+
+void TestSignalDefinitions::reparseStartsAfresh()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"d.def"_s);
+    SignalDefinitions defs(path);
+    QVERIFY(!defs.parse());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("DASHBOARD_SIGNAL(a, \"A\", M)\n");
+    file.close();
+    QVERIFY(defs.parse());
+    QVERIFY(defs.parse());
+    QCOMPARE(defs.signalList().size(), 1);
+    // The message of the failed parse outlives the later success.
+    QCOMPARE(defs.lastError(), u"Could not open file: %1"_s.arg(path));
+}
+
+void TestSignalDefinitions::ignoredLinesCarryLineNumbers()
+{
+    QTemporaryDir dir;
+    const SignalDefinitions defs = parsed(dir, u"#pragma once\n\n// note\n  DASHBOARD_SIGNAL(a, \"\", M)  \n"
+                                               "DASHBOARD_SIGNAL(b, \"B\", M)\n"_s);
+    const QList<IgnoredLine> ignored = defs.ignoredLines();
+    QCOMPARE(ignored.size(), 2);
+    QCOMPARE(ignored.at(0).line, 1);
+    QCOMPARE(ignored.at(0).text, u"#pragma once"_s);
+    QCOMPARE(ignored.at(1).line, 4);
+    QCOMPARE(ignored.at(1).text, u"DASHBOARD_SIGNAL(a, \"\", M)"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSignalDefinitions)
+#include "tst_signaldefinitions.moc"
