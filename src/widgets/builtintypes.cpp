@@ -2,6 +2,8 @@
 // Each widget class adds its line here when it is written.
 #include "dashboardwidgetfactory.h"
 
+#include "digitaldisplaywidget.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -15,4 +17,5 @@ template<typename W>
 void DashboardWidgetFactory::registerBuiltInTypes()
 {
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
+    registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
 }
