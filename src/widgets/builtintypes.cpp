@@ -3,6 +3,7 @@
 #include "dashboardwidgetfactory.h"
 
 #include "digitaldisplaywidget.h"
+#include "textlabelwidget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,4 +19,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
 {
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
+    registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
 }
