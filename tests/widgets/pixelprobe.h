@@ -35,7 +35,8 @@ inline bool isDark(QRgb c)
 inline Predicate isColour(const QColor &colour, int tolerance = 12)
 {
     return [colour, tolerance](QRgb c) {
-        return qAbs(qRed(c) - colour.red()) <= tolerance && qAbs(qGreen(c) - colour.green()) <= tolerance
+        return qAbs(qRed(c) - colour.red()) <= tolerance
+            && qAbs(qGreen(c) - colour.green()) <= tolerance
             && qAbs(qBlue(c) - colour.blue()) <= tolerance;
     };
 }

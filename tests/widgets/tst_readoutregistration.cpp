@@ -41,7 +41,8 @@ void TestReadoutRegistration::gaugeRegistersItselfAtStartUp()
     factory.registerBuiltInTypes();
     QCOMPARE(factory.typeNames().count(u"AnalogGauge"_s), 1);
     QVERIFY(!factory.iconFor(u"AnalogGauge"_s).isNull());
-    QCOMPARE(iconImage(factory.iconFor(u"AnalogGauge"_s)), iconImage(QIcon(u":/icons/gauge.png"_s)));
+    QCOMPARE(
+        iconImage(factory.iconFor(u"AnalogGauge"_s)), iconImage(QIcon(u":/icons/gauge.png"_s)));
 }
 
 void TestReadoutRegistration::builtInTypes_data()
@@ -51,7 +52,8 @@ void TestReadoutRegistration::builtInTypes_data()
     QTest::addColumn<QString>("icon");
 
     QTest::newRow("gauge") << u"AnalogGauge"_s << u"AnalogGaugeWidget"_s << u":/icons/gauge.png"_s;
-    QTest::newRow("display") << u"DigitalDisplay"_s << u"DigitalDisplayWidget"_s << u":/icons/display.png"_s;
+    QTest::newRow("display") << u"DigitalDisplay"_s << u"DigitalDisplayWidget"_s
+                             << u":/icons/display.png"_s;
     QTest::newRow("label") << u"TextLabel"_s << u"TextLabelWidget"_s << u":/icons/text.png"_s;
 }
 
