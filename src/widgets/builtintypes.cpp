@@ -2,6 +2,10 @@
 // Each widget class adds its line here when it is written.
 #include "dashboardwidgetfactory.h"
 
+#include "analoggaugewidget.h"
+#include "digitaldisplaywidget.h"
+#include "textlabelwidget.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -15,4 +19,7 @@ template<typename W>
 void DashboardWidgetFactory::registerBuiltInTypes()
 {
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
+    registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
+    registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
+    registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dashboardwidget.h"
+
+#include <QPixmap>
+#include <QPointer>
+
+class QDoubleSpinBox;
+
+// Shows the latest value of one signal as a needle on a round dial whose
+// eleven labelled ticks span 270 degrees from the minimum (lower left) to the
+// maximum (lower right); the signal's label and name go under the dial.
+class AnalogGaugeWidget : public DashboardWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AnalogGaugeWidget(QWidget *parent = nullptr);
+
+    void setValue(double value) override;
+    QString typeName() const override;
+
+    QString signalName() const override;
+    void setSignalName(const QString &name) override;
+
+    void loadConfig(const QJsonObject &config) override;
+    QJsonObject saveConfig() const override;
+
+    void buildConfigForm(QFormLayout *form, QWidget *parent) override;
+    void applyConfigForm() override;
+
+    QSize sizeHint() const override;
+
+    double value() const { return m_value; }
+    double minimum() const { return m_minimum; }
+    double maximum() const { return m_maximum; }
+
+    // Needle direction in degrees, clockwise from straight up: -135 at the
+    // minimum, +135 at the maximum. An empty range (minimum equal to maximum)
+    // puts the needle at the start of the scale.
+    double needleAngle() const;
+
+    // The texts of the eleven ticks from minimum to maximum: two decimals for
+    // a range up to 2, one up to 20, none beyond; a tick within 1e-12 of zero
+    // reads as zero, never "-0.00".
+    static QStringList tickLabels(double minimum, double maximum);
+
+    // True once the gauge has entered itself in the widget factory while the
+    // program was being initialised.
+    static bool selfRegistered();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setRange(double minimum, double maximum);
+    void rebuildDial(int side);
+
+    double m_value = 0;
+    double m_minimum = 0;
+    double m_maximum = 100;
+    // Face, ticks and tick labels for the current square side; null when the
+    // size or the range has changed since it was drawn.
+    QPixmap m_dial;
+    // Kept for the single-signal accessors only; not saved, not drawn.
+    QString m_signalName;
+    QPointer<QDoubleSpinBox> m_minimumEdit;
+    QPointer<QDoubleSpinBox> m_maximumEdit;
+};

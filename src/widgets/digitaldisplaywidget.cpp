@@ -1,0 +1,146 @@
+#include "digitaldisplaywidget.h"
+
+#include "signalcaption.h"
+
+#include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Far beyond the precision of a double, and small enough that a layout file
+// asking for millions of decimals cannot make the label allocate gigabytes.
+constexpr int maxFormattedDecimals = 99;
+constexpr qreal digitsPointSize = 28;
+constexpr qreal smallestDigitsPointSize = 6;
+} // namespace
+
+DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_valueLabel(new QLabel(u"0"_s, this))
+{
+    QFont digitsFont = m_valueLabel->font();
+    digitsFont.setPointSizeF(digitsPointSize);
+    m_valueLabel->setFont(digitsFont);
+    m_valueLabel->setAlignment(Qt::AlignCenter);
+    // The text's width must not widen the widget beyond its dashboard item.
+    m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_valueLabel);
+}
+
+void DigitalDisplayWidget::setValue(double value)
+{
+    m_valueLabel->setText(formatValue(value, m_decimalPlaces));
+    fitDigits();
+}
+
+void DigitalDisplayWidget::fitDigits()
+{
+    QFont font = m_valueLabel->font();
+    font.setPointSizeF(digitsPointSize);
+    const QString text = m_valueLabel->text();
+    const int available = width() - 2;
+    int needed = QFontMetrics(font).horizontalAdvance(text);
+    if (needed > available && available > 0) {
+        qreal size = std::max(smallestDigitsPointSize, digitsPointSize * available / needed);
+        font.setPointSizeF(size);
+        // Hinted text does not shrink exactly in proportion; a few small
+        // steps settle it.
+        while ((needed = QFontMetrics(font).horizontalAdvance(text)) > available
+            && size > smallestDigitsPointSize) {
+            size = std::max(smallestDigitsPointSize, size * 0.95);
+            font.setPointSizeF(size);
+        }
+    }
+    if (font != m_valueLabel->font())
+        m_valueLabel->setFont(font);
+}
+
+QString DigitalDisplayWidget::formatValue(double value, int decimalPlaces)
+{
+    return QString::number(value, 'f', std::min(decimalPlaces, maxFormattedDecimals));
+}
+
+QString DigitalDisplayWidget::typeName() const
+{
+    return u"DigitalDisplay"_s;
+}
+
+QString DigitalDisplayWidget::signalName() const
+{
+    return m_signalName;
+}
+
+void DigitalDisplayWidget::setSignalName(const QString &name)
+{
+    m_signalName = name;
+}
+
+void DigitalDisplayWidget::loadConfig(const QJsonObject &config)
+{
+    const auto signal = config.constFind(u"signal");
+    if (signal != config.constEnd() && signal->isString())
+        m_signalName = signal->toString();
+    // Any value that is not a whole number reads as no decimals.
+    const auto decimals = config.constFind(u"decimalPlaces");
+    if (decimals != config.constEnd())
+        m_decimalPlaces = decimals->toInt(0);
+}
+
+QJsonObject DigitalDisplayWidget::saveConfig() const
+{
+    return QJsonObject { { u"signal"_s, m_signalName }, { u"decimalPlaces"_s, m_decimalPlaces } };
+}
+
+void DigitalDisplayWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    m_decimalsEdit = new QDoubleSpinBox(parent);
+    m_decimalsEdit->setRange(0, 8);
+    m_decimalsEdit->setDecimals(0);
+    m_decimalsEdit->setValue(m_decimalPlaces);
+    form->addRow(u"Decimal Places:"_s, m_decimalsEdit);
+}
+
+void DigitalDisplayWidget::applyConfigForm()
+{
+    // The digits keep their text until the next value arrives.
+    if (m_decimalsEdit)
+        m_decimalPlaces = qRound(m_decimalsEdit->value());
+}
+
+void DigitalDisplayWidget::resizeEvent(QResizeEvent *event)
+{
+    DashboardWidget::resizeEvent(event);
+    fitDigits();
+}
+
+void DigitalDisplayWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    const QStringList entries = signalNames();
+    if (entries.isEmpty())
+        return;
+    const SignalCaption caption = SignalCaption::fromEntry(entries.first());
+
+    QPainter painter(this);
+    QFont captionFont = painter.font();
+    captionFont.setPointSize(10);
+    painter.setFont(captionFont);
+    painter.setPen(Qt::black);
+    // Both lines sit below the digits; on low widgets they are clipped. A
+    // line wider than the widget is elided rather than cut at both ends.
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.drawText(QRect(0, 25, width(), height() + 25), Qt::AlignCenter,
+        metrics.elidedText(caption.label, Qt::ElideRight, width()));
+    painter.drawText(QRect(0, 35, width(), height() + 35), Qt::AlignCenter,
+        metrics.elidedText(caption.name, Qt::ElideRight, width()));
+}

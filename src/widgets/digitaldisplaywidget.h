@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dashboardwidget.h"
+
+#include <QPointer>
+
+class QDoubleSpinBox;
+class QLabel;
+
+// Shows the latest value of one signal as large centred digits with a fixed
+// number of decimal places, and the signal's label and name underneath.
+class DigitalDisplayWidget : public DashboardWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DigitalDisplayWidget(QWidget *parent = nullptr);
+
+    void setValue(double value) override;
+    QString typeName() const override;
+
+    QString signalName() const override;
+    void setSignalName(const QString &name) override;
+
+    void loadConfig(const QJsonObject &config) override;
+    QJsonObject saveConfig() const override;
+
+    void buildConfigForm(QFormLayout *form, QWidget *parent) override;
+    void applyConfigForm() override;
+
+    int decimalPlaces() const { return m_decimalPlaces; }
+    // The text shown for value with the given number of decimal places.
+    static QString formatValue(double value, int decimalPlaces);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Shrinks the digits below their 28 points only while the text would not
+    // fit the width, so that no digit of a long value is cut off.
+    void fitDigits();
+
+    QLabel *m_valueLabel;
+    // Kept and saved with the layout; display and routing use the signal list.
+    QString m_signalName;
+    int m_decimalPlaces = 1;
+    QPointer<QDoubleSpinBox> m_decimalsEdit;
+};

@@ -1,0 +1,201 @@
+#include "textlabelwidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSpinBox>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct NamedColour
+{
+    QString name;
+    QColor colour;
+};
+
+const std::array<NamedColour, 6> &namedColours()
+{
+    static const std::array<NamedColour, 6> table { {
+        { u"Black"_s, QColor(0, 0, 0) },
+        { u"Gray"_s, QColor(120, 120, 120) },
+        { u"White"_s, QColor(255, 255, 255) },
+        { u"Red"_s, QColor(255, 0, 0) },
+        { u"Blue"_s, QColor(0, 0, 255) },
+        { u"Green"_s, QColor(0, 128, 0) },
+    } };
+    return table;
+}
+
+bool isBold(const QFont &font)
+{
+    return font.weight() > QFont::Medium;
+}
+} // namespace
+
+TextLabelWidget::TextLabelWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_text(u"Label"_s)
+    , m_colour(Qt::black)
+    , m_font(font())
+    , m_alignment(Qt::AlignCenter)
+{
+    m_font.setPointSize(12);
+    setMinimumSize(40, 20);
+}
+
+void TextLabelWidget::setValue(double value)
+{
+    Q_UNUSED(value);
+}
+
+QString TextLabelWidget::typeName() const
+{
+    return u"TextLabel"_s;
+}
+
+bool TextLabelWidget::usesSignals() const
+{
+    return false;
+}
+
+QStringList TextLabelWidget::colourNames()
+{
+    QStringList names;
+    for (const NamedColour &entry : namedColours())
+        names.append(entry.name);
+    return names;
+}
+
+QColor TextLabelWidget::colourFromName(const QString &name)
+{
+    for (const NamedColour &entry : namedColours()) {
+        if (entry.name == name)
+            return entry.colour;
+    }
+    return QColor(Qt::black);
+}
+
+QString TextLabelWidget::nameForColour(const QColor &colour)
+{
+    for (const NamedColour &entry : namedColours()) {
+        if (entry.colour == colour)
+            return entry.name;
+    }
+    return u"Black"_s;
+}
+
+Qt::Alignment TextLabelWidget::alignmentFromName(const QString &name)
+{
+    if (name == u"Left")
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    if (name == u"Right")
+        return Qt::AlignRight | Qt::AlignVCenter;
+    return Qt::AlignCenter;
+}
+
+QString TextLabelWidget::nameForAlignment(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignLeft)
+        return u"Left"_s;
+    if (alignment & Qt::AlignRight)
+        return u"Right"_s;
+    return u"Center"_s;
+}
+
+void TextLabelWidget::loadConfig(const QJsonObject &config)
+{
+    // A key of the wrong type keeps the current setting, except the
+    // alignment, which then centres.
+    const auto text = config.constFind(u"text");
+    if (text != config.constEnd() && text->isString())
+        m_text = text->toString();
+    const auto colour = config.constFind(u"color");
+    if (colour != config.constEnd() && colour->isString())
+        m_colour = colourFromName(colour->toString());
+    const auto point = config.constFind(u"point");
+    if (point != config.constEnd())
+        m_font.setPointSize(point->toInt(m_font.pointSize()));
+    const auto bold = config.constFind(u"bold");
+    if (bold != config.constEnd() && bold->isBool())
+        m_font.setWeight(bold->toBool() ? QFont::Bold : QFont::Normal);
+    const auto align = config.constFind(u"align");
+    if (align != config.constEnd())
+        m_alignment = alignmentFromName(align->toString());
+    update();
+}
+
+QJsonObject TextLabelWidget::saveConfig() const
+{
+    return QJsonObject {
+        { u"text"_s, m_text },
+        { u"color"_s, nameForColour(m_colour) },
+        { u"point"_s, m_font.pointSize() },
+        { u"bold"_s, isBold(m_font) },
+        { u"align"_s, nameForAlignment(m_alignment) },
+    };
+}
+
+void TextLabelWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    m_textEdit = new QLineEdit(m_text, parent);
+    form->addRow(u"Text:"_s, m_textEdit);
+
+    m_colourEdit = new QComboBox(parent);
+    m_colourEdit->addItems(colourNames());
+    m_colourEdit->setCurrentText(nameForColour(m_colour));
+    form->addRow(u"Color:"_s, m_colourEdit);
+
+    m_sizeEdit = new QSpinBox(parent);
+    m_sizeEdit->setRange(6, 72);
+    m_sizeEdit->setValue(m_font.pointSize());
+    form->addRow(u"Size:"_s, m_sizeEdit);
+
+    m_boldEdit = new QCheckBox(u"Bold"_s, parent);
+    m_boldEdit->setChecked(isBold(m_font));
+    form->addRow(QString(), m_boldEdit);
+
+    m_alignmentEdit = new QComboBox(parent);
+    m_alignmentEdit->addItems({ u"Center"_s, u"Left"_s, u"Right"_s });
+    m_alignmentEdit->setCurrentText(nameForAlignment(m_alignment));
+    form->addRow(u"Align:"_s, m_alignmentEdit);
+}
+
+void TextLabelWidget::applyConfigForm()
+{
+    if (m_textEdit) {
+        m_text = m_textEdit->text();
+        update();
+    }
+    if (m_colourEdit) {
+        m_colour = colourFromName(m_colourEdit->currentText());
+        update();
+    }
+    if (m_sizeEdit) {
+        m_font.setPointSize(m_sizeEdit->value());
+        update();
+    }
+    if (m_boldEdit) {
+        m_font.setWeight(m_boldEdit->isChecked() ? QFont::Bold : QFont::Normal);
+        update();
+    }
+    if (m_alignmentEdit) {
+        m_alignment = alignmentFromName(m_alignmentEdit->currentText());
+        update();
+    }
+}
+
+void TextLabelWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(m_colour);
+    painter.setFont(m_font);
+    painter.drawText(rect().adjusted(4, 2, -4, -2), int(m_alignment), m_text);
+}

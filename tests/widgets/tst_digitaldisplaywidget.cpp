@@ -1,0 +1,230 @@
+#include "widgets/digitaldisplaywidget.h"
+
+#include "captionchecks.h"
+#include "pixelprobe.h"
+
+#include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDigitalDisplayWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PixelProbe::useFixedFont(); }
+
+    void digits_data();
+    void digits();
+    void caption_data();
+    void caption();
+    void loadConfig_data();
+    void loadConfig();
+    void configForm();
+    void hugeDecimalPlacesStayBounded();
+    void longValueFitsTheWidth();
+};
+
+static QLabel *valueLabel(DigitalDisplayWidget &widget)
+{
+    return widget.findChild<QLabel *>();
+}
+
+void TestDigitalDisplayWidget::digits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one decimal") << 3.14159 << 1 << u"3.1"_s;
+    QTest::newRow("no decimals") << 3.14159 << 0 << u"3"_s;
+    QTest::newRow("eight decimals") << 3.14159 << 8 << u"3.14159000"_s;
+    QTest::newRow("negative keeps its sign") << -7.06 << 1 << u"-7.1"_s;
+    QTest::newRow("rounds up") << 9.96 << 1 << u"10.0"_s;
+    QTest::newRow("large") << 1234567.0 << 0 << u"1234567"_s;
+    QTest::newRow("twelve from a file") << 0.5 << 12 << u"0.500000000000"_s;
+}
+
+// The digits are the value in fixed notation, drawn centred at 28 points.
+void TestDigitalDisplayWidget::digits()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+
+    DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, decimals } });
+    widget.setValue(value);
+    QCOMPARE(valueLabel(widget)->text(), text);
+
+    const QSize size(420, 120);
+    const QImage image = PixelProbe::render(widget, size);
+    const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark);
+    QVERIFY(!ink.isEmpty());
+
+    QFont digitsFont = QApplication::font();
+    digitsFont.setPointSize(28);
+    const QRect expected = QFontMetrics(digitsFont).tightBoundingRect(text);
+    QVERIFY2(qAbs(ink.width() - expected.width()) <= 3,
+        qPrintable(u"ink %1 px wide, text %2"_s.arg(ink.width()).arg(expected.width())));
+    QVERIFY2(qAbs(ink.height() - expected.height()) <= 3,
+        qPrintable(u"ink %1 px high, text %2"_s.arg(ink.height()).arg(expected.height())));
+    const int leftMargin = ink.left();
+    const int rightMargin = size.width() - 1 - ink.right();
+    QVERIFY2(qAbs(leftMargin - rightMargin) <= 3,
+        qPrintable(u"margins %1 / %2"_s.arg(leftMargin).arg(rightMargin)));
+    const int topMargin = ink.top();
+    const int bottomMargin = size.height() - 1 - ink.bottom();
+    QVERIFY2(qAbs(topMargin - bottomMargin) <= 6,
+        qPrintable(u"margins %1 / %2"_s.arg(topMargin).arg(bottomMargin)));
+}
+
+void TestDigitalDisplayWidget::caption_data()
+{
+    CaptionChecks::addRows();
+}
+
+// The label line is centred 37.5 px and the name line 52.5 px below the
+// middle of the widget, under the digits.
+void TestDigitalDisplayWidget::caption()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, labelLine);
+    QFETCH(bool, nameLine);
+
+    DigitalDisplayWidget widget;
+    widget.setSignalNames(entries);
+    const QImage image = PixelProbe::render(widget, QSize(240, 200));
+    const int middle = 100;
+
+    // The 10 pt caption lines are about 16 px high; these bands hold the ink
+    // of one line each and nothing of the digits above.
+    const QRect labelBand(0, middle + 29, 240, 12);
+    const QRect nameBand(0, middle + 47, 240, 12);
+    CaptionChecks::verifyLines(image, labelBand, nameBand, labelLine, nameLine);
+}
+
+void TestDigitalDisplayWidget::loadConfig_data()
+{
+    QTest::addColumn<QJsonObject>("config");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<int>("decimals");
+
+    // The widget starts from signal "before" and 3 decimal places.
+    QTest::newRow("empty object") << QJsonObject() << u"before"_s << 3;
+    QTest::newRow("both keys") << QJsonObject { { u"signal"_s, u"speed"_s },
+        { u"decimalPlaces"_s, 2 } }
+                               << u"speed"_s << 2;
+    QTest::newRow("only signal") << QJsonObject { { u"signal"_s, u"rpm"_s } } << u"rpm"_s << 3;
+    QTest::newRow("only decimals") << QJsonObject { { u"decimalPlaces"_s, 0 } } << u"before"_s << 0;
+    QTest::newRow("signal not a string") << QJsonObject { { u"signal"_s, 5 } } << u"before"_s << 3;
+    QTest::newRow("empty signal") << QJsonObject { { u"signal"_s, u""_s } } << u""_s << 3;
+    QTest::newRow("decimals fractional")
+        << QJsonObject { { u"decimalPlaces"_s, 2.5 } } << u"before"_s << 0;
+    QTest::newRow("decimals as string")
+        << QJsonObject { { u"decimalPlaces"_s, u"4"_s } } << u"before"_s << 0;
+    QTest::newRow("decimals beyond the editor")
+        << QJsonObject { { u"decimalPlaces"_s, 12 } } << u"before"_s << 12;
+    QTest::newRow("unknown key ignored")
+        << QJsonObject { { u"signals"_s, u"x"_s } } << u"before"_s << 3;
+}
+
+void TestDigitalDisplayWidget::loadConfig()
+{
+    QFETCH(QJsonObject, config);
+    QFETCH(QString, signal);
+    QFETCH(int, decimals);
+
+    DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject { { u"signal"_s, u"before"_s }, { u"decimalPlaces"_s, 3 } });
+    widget.setValue(1.0);
+    widget.loadConfig(config);
+
+    QCOMPARE(widget.signalName(), signal);
+    QCOMPARE(widget.decimalPlaces(), decimals);
+    QVERIFY(widget.signalNames().isEmpty());
+    // The digits wait for the next value.
+    QCOMPARE(valueLabel(widget)->text(), u"1.000"_s);
+
+    const QJsonObject saved = widget.saveConfig();
+    QCOMPARE(saved, (QJsonObject { { u"signal"_s, signal }, { u"decimalPlaces"_s, decimals } }));
+    DigitalDisplayWidget reloaded;
+    reloaded.loadConfig(saved);
+    QCOMPARE(reloaded.saveConfig(), saved);
+}
+
+void TestDigitalDisplayWidget::configForm()
+{
+    DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 12 } });
+    widget.setValue(2.0);
+
+    auto *dialog = new QWidget;
+    auto *form = new QFormLayout(dialog);
+    widget.buildConfigForm(form, dialog);
+    QCOMPARE(form->rowCount(), 1);
+    auto *label = qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget());
+    QVERIFY(label);
+    QCOMPARE(label->text(), u"Decimal Places:"_s);
+    auto *spin = qobject_cast<QDoubleSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
+    QVERIFY(spin);
+    QCOMPARE(spin->parent(), dialog);
+    QCOMPARE(spin->minimum(), 0.0);
+    QCOMPARE(spin->maximum(), 8.0);
+    QCOMPARE(spin->decimals(), 0);
+    QCOMPARE(spin->value(), 8.0); // 12 from the file, shown within the editor's range
+
+    spin->setValue(4);
+    widget.applyConfigForm();
+    QCOMPARE(widget.decimalPlaces(), 4);
+    QCOMPARE(valueLabel(widget)->text(), u"2.000000000000"_s);
+    widget.setValue(2.0);
+    QCOMPARE(valueLabel(widget)->text(), u"2.0000"_s);
+
+    // Once the dialog is gone its editors are too, and applying changes nothing.
+    delete dialog;
+    widget.applyConfigForm();
+    QCOMPARE(widget.decimalPlaces(), 4);
+}
+
+// A damaged layout file may ask for any number of decimals; formatting stays
+// bounded instead of allocating a string of that length.
+void TestDigitalDisplayWidget::hugeDecimalPlacesStayBounded()
+{
+    DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 2000000000 } });
+    QCOMPARE(widget.decimalPlaces(), 2000000000);
+    widget.setValue(1.5);
+    const QString text = valueLabel(widget)->text();
+    QVERIFY(text.startsWith(u"1.5"_s));
+    QVERIFY(text.size() <= 101);
+    QCOMPARE(widget.saveConfig().value(u"decimalPlaces"_s).toInt(), 2000000000);
+}
+
+// A value too wide for the widget is shown whole in smaller digits instead of
+// widening the widget or losing its leading digits.
+void TestDigitalDisplayWidget::longValueFitsTheWidth()
+{
+    DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 8 } });
+    widget.setValue(-12345.6789);
+    const QImage image = PixelProbe::render(widget, QSize(160, 120));
+    QCOMPARE(widget.size(), QSize(160, 120));
+    QCOMPARE(widget.minimumItemSize(), QSize(80, 60));
+    const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark);
+    QVERIFY2(ink.left() > 0 && ink.right() < 159,
+        qPrintable(u"ink from %1 to %2"_s.arg(ink.left()).arg(ink.right())));
+
+    // Once the value is short again the digits return to full size.
+    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 1 } });
+    widget.setValue(1.0);
+    QCOMPARE(valueLabel(widget)->font().pointSizeF(), 28.0);
+}
+
+QTEST_MAIN(TestDigitalDisplayWidget)
+#include "tst_digitaldisplaywidget.moc"
