@@ -1,6 +1,7 @@
 // The widget types the dashboard ships with, in palette registration order.
 // Each widget class adds its line here when it is written.
 #include "dashboardwidgetfactory.h"
+#include "widgets/plots/trendplotwidget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,4 +16,5 @@ template<typename W>
 void DashboardWidgetFactory::registerBuiltInTypes()
 {
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
+    registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
 }

@@ -1,0 +1,70 @@
+#include "trendscale.h"
+
+#include <QtNumeric>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+QRect TrendScale::plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad, int bottomPad)
+{
+    const int width = widgetSize.width() - leftAxis - 2 * margin;
+    const int height = widgetSize.height() - topPad - 2 * margin - bottomPad;
+    return QRect(leftAxis + margin, margin + topPad, width < 1 ? 0 : width, height < 1 ? 0 : height);
+}
+
+TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi)
+    : m_plot(plot)
+    , m_now(nowMs)
+    , m_window(std::max(windowMs, 1))
+    , m_lo(lo)
+    , m_hi(hi > lo ? hi : lo + 1.0)
+{
+}
+
+int TrendScale::xForFraction(double fraction) const
+{
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    return m_plot.left() + int(std::round(std::max(m_plot.width() - 1, 1) * f));
+}
+
+int TrendScale::xOfTime(qint64 tMs) const
+{
+    return xForFraction(double(tMs - windowStartMs()) / double(m_window));
+}
+
+int TrendScale::yOfValue(double value) const
+{
+    if (std::isnan(value))
+        return m_plot.bottom();
+    const double f = std::clamp((value - m_lo) / span(), 0.0, 1.0);
+    return m_plot.bottom() - int(m_plot.height() * f);
+}
+
+qint64 TrendScale::timeAtX(int x) const
+{
+    const qint64 start = windowStartMs();
+    qint64 s = m_now - start;
+    if (s < 2)
+        s = 1;
+    const double f = std::clamp(double(x - m_plot.left()) / std::max(m_plot.width() - 1, 1), 0.0, 1.0);
+    return start + qint64(std::round(double(s) * f));
+}
+
+QString TrendScale::timeTickLabel(int windowMs, int i, int n)
+{
+    const double fraction = double(i) / double(n);
+    const double ms = std::trunc(double(windowMs) * fraction) - double(windowMs);
+    return QString::number(ms / 1000.0, 'f', 3) + u's';
+}
+
+QString TrendScale::valueText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+bool TrendScale::showsValueLabel(double value, double lo, double hi)
+{
+    return !qFuzzyCompare(value, lo) && !qFuzzyCompare(value, hi) && value != 0.0;
+}
