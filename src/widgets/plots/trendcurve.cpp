@@ -41,35 +41,40 @@ QList<QPoint> TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const
     return points;
 }
 
-QList<QPoint> TrendCurve::reduceColumns(const QList<QPoint> &points)
+QList<QLine> TrendCurve::reducedLinearLines(const QList<QPoint> &points)
 {
-    QList<QPoint> reduced;
-    reduced.reserve(std::min<qsizetype>(points.size(), 4 * 4096));
-    const auto appendDistinct = [&reduced](const QPoint &p) {
-        if (reduced.isEmpty() || reduced.last() != p)
-            reduced.append(p);
-    };
-    qsizetype i = 0;
+    QList<QLine> lines;
     const qsizetype n = points.size();
+    int previousLow = 0;
+    int previousHigh = 0;
+    qsizetype i = 0;
     while (i < n) {
         const int x = points[i].x();
+        int low = points[i].y();
+        int high = low;
         qsizetype j = i;
-        qsizetype lowest = i;
-        qsizetype highest = i;
         while (j + 1 < n && points[j + 1].x() == x) {
             ++j;
-            if (points[j].y() < points[lowest].y())
-                lowest = j;
-            if (points[j].y() > points[highest].y())
-                highest = j;
+            low = std::min(low, points[j].y());
+            high = std::max(high, points[j].y());
         }
-        appendDistinct(points[i]);
-        appendDistinct(points[std::min(lowest, highest)]);
-        appendDistinct(points[std::max(lowest, highest)]);
-        appendDistinct(points[j]);
+        if (i > 0) {
+            const QPoint &from = points[i - 1];
+            const QPoint &to = points[i];
+            const int shareLow = std::max(low, previousLow);
+            const int shareHigh = std::min(high, previousHigh);
+            const bool covered = to.x() - from.x() <= 1 && from.y() >= shareLow && from.y() <= shareHigh
+                                 && to.y() >= shareLow && to.y() <= shareHigh;
+            if (!covered)
+                lines.append(QLine(from, to));
+        }
+        if (low < high)
+            lines.append(QLine(x, low, x, high));
+        previousLow = low;
+        previousHigh = high;
         i = j + 1;
     }
-    return reduced;
+    return lines;
 }
 
 namespace {

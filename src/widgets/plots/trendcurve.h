@@ -19,9 +19,12 @@ public:
     // window start) through every visible sample, held to the right edge.
     // Fewer than two points draw nothing.
     static QList<QPoint> linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale);
-    // The same polyline with each run of points in one pixel column reduced
-    // to its first, lowest, highest and last point, in the order they occur.
-    static QList<QPoint> reduceColumns(const QList<QPoint> &points);
+    // The same polyline as separate strokes: per pixel column one vertical
+    // line over the lowest to the highest point in it, and one line joining
+    // the last point of a column to the first of the next. A joining line
+    // whose ends both lie within the vertical span of both columns is left
+    // out: the two vertical strokes already cover it.
+    static QList<QLine> reducedLinearLines(const QList<QPoint> &points);
 
     // Step style: horizontal holds and vertical jumps, one line per stroke.
     static QList<QLine> stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale);

@@ -21,12 +21,8 @@ void TrendCurvePainter::drawLinear(QPainter &painter, const TrendHistory::Buffer
         painter.drawPath(path);
         return;
     }
-    const QList<QPoint> reduced = TrendCurve::reduceColumns(points);
-    // Neighbouring pieces share their end point so the curve stays closed.
-    for (qsizetype first = 0; first + 1 < reduced.size(); first += piecePoints - 1) {
-        const int count = int(std::min<qsizetype>(piecePoints, reduced.size() - first));
-        painter.drawPolyline(reduced.constData() + first, count);
-    }
+    const QList<QLine> lines = TrendCurve::reducedLinearLines(points);
+    painter.drawLines(lines.constData(), int(lines.size()));
 }
 
 void TrendCurvePainter::drawStep(QPainter &painter, const TrendHistory::Buffer &buffer, const TrendScale &scale,

@@ -9,7 +9,8 @@ class TrendScale;
 // Strokes trend curves. Detailed drawing follows every sample as one path
 // (or one stroke per step); it is kept as the reference the fast drawing is
 // measured and compared against. Fast drawing strokes the column-reduced
-// geometry in short pieces, which looks the same at a fraction of the cost.
+// geometry as separate short lines, which the raster engine fills directly
+// instead of building one long outline with joins.
 class TrendCurvePainter
 {
 public:
@@ -19,8 +20,4 @@ public:
                            Detail detail = Detail::Fast);
     static void drawStep(QPainter &painter, const TrendHistory::Buffer &buffer, const TrendScale &scale,
                          Detail detail = Detail::Fast);
-
-    // Points per stroked piece of a fast linear curve: short enough that the
-    // stroker never sees a long path, long enough to keep the joins.
-    static constexpr int piecePoints = 32;
 };

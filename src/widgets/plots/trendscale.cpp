@@ -20,26 +20,8 @@ TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo,
     , m_window(std::max(windowMs, 1))
     , m_lo(lo)
     , m_hi(hi > lo ? hi : lo + 1.0)
+    , m_xScale(std::max(plot.width() - 1, 1))
 {
-}
-
-int TrendScale::xForFraction(double fraction) const
-{
-    const double f = std::clamp(fraction, 0.0, 1.0);
-    return m_plot.left() + int(std::round(std::max(m_plot.width() - 1, 1) * f));
-}
-
-int TrendScale::xOfTime(qint64 tMs) const
-{
-    return xForFraction(double(tMs - windowStartMs()) / double(m_window));
-}
-
-int TrendScale::yOfValue(double value) const
-{
-    if (std::isnan(value))
-        return m_plot.bottom();
-    const double f = std::clamp((value - m_lo) / span(), 0.0, 1.0);
-    return m_plot.bottom() - int(m_plot.height() * f);
 }
 
 qint64 TrendScale::timeAtX(int x) const

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+
 // Maps between a trend plot's time window and value range and the pixels of
 // its plot area, and formats the labels of its axes. Pure geometry, so the
 // same numbers serve drawing, hover and mouse handling.
@@ -26,10 +28,22 @@ public:
     double hi() const { return m_hi; }
     double span() const { return m_hi - m_lo; }
 
-    int xForFraction(double fraction) const;
-    int xOfTime(qint64 tMs) const;
+    // Inline: curves map every visible sample through these.
+    int xForFraction(double fraction) const
+    {
+        const double f = fraction < 0.0 ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
+        // f >= 0, so adding one half and truncating rounds halves away from 0.
+        return m_plot.left() + int(m_xScale * f + 0.5);
+    }
+    int xOfTime(qint64 tMs) const { return xForFraction(double(tMs - windowStartMs()) / double(m_window)); }
     // NaN maps to the bottom edge; values outside the range are clamped.
-    int yOfValue(double value) const;
+    int yOfValue(double value) const
+    {
+        const double f = (value - m_lo) / (m_hi - m_lo);
+        if (!(f > 0.0)) // also NaN
+            return m_plot.bottom();
+        return m_plot.bottom() - int(m_plot.height() * (f > 1.0 ? 1.0 : f));
+    }
     qint64 timeAtX(int x) const;
 
     // gridLines below 1 draws a single division: the edges only.
@@ -47,4 +61,5 @@ private:
     qint64 m_window;
     double m_lo;
     double m_hi;
+    double m_xScale;
 };
