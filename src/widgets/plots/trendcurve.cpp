@@ -63,8 +63,10 @@ QList<QLine> TrendCurve::reducedLinearLines(const QList<QPoint> &points)
             const QPoint &to = points[i];
             const int shareLow = std::max(low, previousLow);
             const int shareHigh = std::min(high, previousHigh);
-            const bool covered = to.x() - from.x() <= 1 && from.y() >= shareLow && from.y() <= shareHigh
-                                 && to.y() >= shareLow && to.y() <= shareHigh;
+            // Strictly inside, so that the joining stroke's width stays within
+            // the two vertical strokes too.
+            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow && from.y() < shareHigh
+                                 && to.y() > shareLow && to.y() < shareHigh;
             if (!covered)
                 lines.append(QLine(from, to));
         }

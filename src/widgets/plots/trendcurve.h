@@ -22,7 +22,7 @@ public:
     // The same polyline as separate strokes: per pixel column one vertical
     // line over the lowest to the highest point in it, and one line joining
     // the last point of a column to the first of the next. A joining line
-    // whose ends both lie within the vertical span of both columns is left
+    // whose ends both lie strictly inside the vertical span of both columns is left
     // out: the two vertical strokes already cover it.
     static QList<QLine> reducedLinearLines(const QList<QPoint> &points);
 

@@ -302,22 +302,6 @@ QColor TrendPlotWidget::seriesColor(qsizetype index)
     return palette[index % 6];
 }
 
-std::pair<double, double> TrendPlotWidget::valueRange(const QStringList &bases, qint64 windowStartMs) const
-{
-    if (!m_config.autoscale)
-        return {m_config.yMin, m_config.yMax};
-    const auto extent = m_history.visibleExtent(bases, m_hiddenChannels, windowStartMs);
-    if (!extent)
-        return {-1.0, 1.0};
-    const auto [min, max] = *extent;
-    if (max - min < 1e-12) {
-        const double mid = (max + min) * 0.5;
-        return {mid - 1.0, mid + 1.0};
-    }
-    const double pad = (max - min) * 0.1;
-    return {min - pad, max + pad};
-}
-
 void TrendPlotWidget::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
@@ -341,7 +325,8 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
 
     const qint64 now = nowMs();
     const qint64 windowStart = now - effectiveWindow(m_config.timeWindowMs);
-    const auto [lo, hi] = valueRange(bases, windowStart);
+    const auto [lo, hi] = TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
+                                                 m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
     const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
 
     if (m_config.showGrid)

@@ -82,7 +82,6 @@ private:
     void stored(qint64 stampMs);
     void prune();
     void refresh();
-    std::pair<double, double> valueRange(const QStringList &bases, qint64 windowStartMs) const;
 
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
     void drawAxes(QPainter &painter, const TrendScale &scale) const;

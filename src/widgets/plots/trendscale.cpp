@@ -34,6 +34,22 @@ qint64 TrendScale::timeAtX(int x) const
     return start + qint64(std::round(double(s) * f));
 }
 
+std::pair<double, double> TrendScale::valueRange(bool autoscale, double yMin, double yMax,
+                                                const std::optional<std::pair<double, double>> &extent)
+{
+    if (!autoscale)
+        return {yMin, yMax};
+    if (!extent)
+        return {-1.0, 1.0};
+    const auto [min, max] = *extent;
+    if (max - min < 1e-12) {
+        const double mid = (max + min) * 0.5;
+        return {mid - 1.0, mid + 1.0};
+    }
+    const double pad = (max - min) * 0.1;
+    return {min - pad, max + pad};
+}
+
 QString TrendScale::timeTickLabel(int windowMs, int i, int n)
 {
     const double fraction = double(i) / double(n);

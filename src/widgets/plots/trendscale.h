@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 // Maps between a trend plot's time window and value range and the pixels of
 // its plot area, and formats the labels of its axes. Pure geometry, so the
@@ -45,6 +47,12 @@ public:
         return m_plot.bottom() - int(m_plot.height() * (f > 1.0 ? 1.0 : f));
     }
     qint64 timeAtX(int x) const;
+
+    // The value range drawn: the manual bounds, or with autoscale the extent
+    // of the visible data padded by a tenth (a constant widened to +-1
+    // around it, no data at all -1 to 1).
+    static std::pair<double, double> valueRange(bool autoscale, double yMin, double yMax,
+                                                const std::optional<std::pair<double, double>> &extent);
 
     // gridLines below 1 draws a single division: the edges only.
     static int divisions(int gridLines) { return gridLines < 1 ? 1 : gridLines; }
