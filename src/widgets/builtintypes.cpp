@@ -5,6 +5,7 @@
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
 #include "textlabelwidget.h"
+#include "plots/trendplotwidget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,4 +23,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
+    registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
 }

@@ -1,0 +1,122 @@
+// Paints a trend plot holding a full window of fast, noisy signals into an
+// image, as the widget does on every repaint, and the same curves drawn
+// through every sample for comparison.
+#include "widgets/plots/trendcurvepainter.h"
+#include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/trendscale.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int signalCount = 8;
+constexpr int rateHz = 1000;
+constexpr int windowMs = 10000;
+constexpr QSize imageSize(800, 400);
+
+std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle)
+{
+    auto plot = std::make_unique<TrendPlotWidget>();
+    QStringList names;
+    for (int s = 0; s < signalCount; ++s)
+        names.append(u"sig%1"_s.arg(s));
+    plot->setSignalNames(names);
+    plot->loadConfig(QJsonObject{{u"sampleAndHold"_s, stepStyle}, {u"timeWindowMs"_s, windowMs}});
+    plot->resize(imageSize);
+    plot->setExternalClock(true);
+    plot->suspendRepaint();
+    QRandomGenerator random(42);
+    const int samples = rateHz * windowMs / 1000;
+    for (int i = 0; i < samples; ++i) {
+        const double tSec = double(i) / rateHz;
+        plot->setExternalTimeMs(qint64(tSec * 1000.0));
+        for (int s = 0; s < signalCount; ++s) {
+            const double wave = 10.0 * std::sin(tSec * (0.5 + s) + s);
+            plot->setValueForSignalAt(names[s], s * 5.0 + wave + random.bounded(2.0), tSec);
+        }
+    }
+    plot->resumeRepaint();
+    return plot;
+}
+
+qsizetype storedSamples(const TrendPlotWidget &plot)
+{
+    qsizetype total = 0;
+    for (const QString &base : plot.signalBaseNames())
+        total += qsizetype(plot.history().buffer(base)->size());
+    return total;
+}
+
+void paintWidget(benchmark::State &state, bool stepStyle)
+{
+    const auto plot = makePlot(stepStyle);
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        plot->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["samples"] = double(storedSamples(*plot));
+}
+
+// Only the curves, on a plot area of the widget's geometry and range.
+void paintCurves(benchmark::State &state, bool stepStyle, TrendCurvePainter::Detail detail)
+{
+    const auto plot = makePlot(stepStyle);
+    const QRect area = plot->plotRect();
+    const TrendScale scale(area, plot->nowMs(), windowMs, -5.0, 50.0);
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (int s = 0; s < signalCount; ++s) {
+            painter.setPen(QPen(TrendPlotWidget::seriesColor(s), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            const TrendHistory::Buffer &buffer = *plot->history().buffer(plot->signalBaseNames()[s]);
+            if (stepStyle)
+                TrendCurvePainter::drawStep(painter, buffer, scale, detail);
+            else
+                TrendCurvePainter::drawLinear(painter, buffer, scale, detail);
+        }
+    }
+}
+
+void BM_TrendPaintLinear(benchmark::State &state) { paintWidget(state, false); }
+void BM_TrendPaintStep(benchmark::State &state) { paintWidget(state, true); }
+void BM_TrendCurvesLinearFast(benchmark::State &state) { paintCurves(state, false, TrendCurvePainter::Detail::Fast); }
+void BM_TrendCurvesLinearEverySample(benchmark::State &state)
+{
+    paintCurves(state, false, TrendCurvePainter::Detail::EverySample);
+}
+void BM_TrendCurvesStepFast(benchmark::State &state) { paintCurves(state, true, TrendCurvePainter::Detail::Fast); }
+void BM_TrendCurvesStepEverySample(benchmark::State &state)
+{
+    paintCurves(state, true, TrendCurvePainter::Detail::EverySample);
+}
+} // namespace
+
+BENCHMARK(BM_TrendPaintLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPaintStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesLinearFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesLinearEverySample)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrendCurvesStepFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesStepEverySample)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(u"DejaVu Sans"_s));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+// The time-stamped history of a trend plot: one buffer of samples per signal
+// base name, in the order stored (ascending in time), with the storage rules
+// that keep slowly changing signals small and the pruning that bounds every
+// buffer by the visible time window.
+class TrendHistory
+{
+public:
+    struct Sample
+    {
+        qint64 tMs = 0;
+        double value = 0.0;
+    };
+    using Buffer = std::deque<Sample>;
+
+    // Two values this close or closer count as the same value.
+    static constexpr double valueTolerance = 1e-9;
+    // In the linear style an unchanged value is stored again after this long.
+    static constexpr qint64 repeatIntervalMs = 50;
+
+    // Stores (stampMs, value) at the end of the buffer of base unless it
+    // repeats the last stored value: in the step style (sampleAndHold) a
+    // repeat is never stored, in the linear style only once repeatIntervalMs
+    // have passed. Returns whether the sample was stored.
+    bool store(const QString &base, qint64 stampMs, double value, bool sampleAndHold);
+    // Stores only a changed value, however much time has passed.
+    bool storeIfChanged(const QString &base, qint64 stampMs, double value);
+
+    // Drops samples older than the window ending at nowMs, keeping the last
+    // one at or before the window start so that a curve can begin at the left
+    // edge. Never empties a buffer.
+    void prune(qint64 nowMs, qint64 windowMs);
+    // Drops samples after ms (possibly all of them), then prunes to the window
+    // ending at ms.
+    void rewindTo(qint64 ms, qint64 windowMs);
+    void clear();
+
+    // The buffer of a base name, or null when nothing was stored for it.
+    const Buffer *buffer(const QString &base) const;
+    qsizetype bufferCount() const { return m_buffers.size(); }
+
+    // Minimum and maximum of the values of the listed, not hidden base names
+    // stored at or after windowStartMs; NaN is not counted. Empty when no
+    // sample counts.
+    std::optional<std::pair<double, double>> visibleExtent(const QStringList &bases,
+                                                           const QSet<QString> &hidden,
+                                                           qint64 windowStartMs) const;
+
+    // Index of the first sample at or after tMs (the count when there is none).
+    static qsizetype firstAtOrAfter(const Buffer &buffer, qint64 tMs);
+    // The sample nearest in time to tMs: the last one at or before it (the
+    // first sample when there is none) or the next one when strictly nearer.
+    // Null for an empty buffer.
+    static const Sample *nearest(const Buffer &buffer, qint64 tMs);
+
+    // A time in milliseconds truncated toward zero; values no qint64 can hold
+    // are clamped instead of overflowing.
+    static qint64 truncToMs(double ms);
+
+private:
+    static bool sameValue(double a, double b);
+    static void pruneBuffer(Buffer &buffer, qint64 windowStartMs);
+    void append(const QString &base, qint64 stampMs, double value);
+
+    QHash<QString, Buffer> m_buffers;
+};

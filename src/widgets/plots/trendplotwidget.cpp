@@ -1,0 +1,512 @@
+#include "trendplotwidget.h"
+
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+#include "widgets/plots/trendcurvepainter.h"
+#include "widgets/plots/trendscale.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QPen plotPen(const QColor &color, qreal width = 1.0, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(color, width, style, Qt::SquareCap, Qt::BevelJoin);
+    return pen;
+}
+
+// Time arithmetic uses at least a one-millisecond window, so a layout file
+// with a zero or negative window still draws and never divides by zero.
+qint64 effectiveWindow(int timeWindowMs)
+{
+    return std::max(timeWindowMs, 1);
+}
+} // namespace
+
+TrendPlotWidget::TrendPlotWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_font(font())
+    , m_lastSampleMs(QDateTime::currentMSecsSinceEpoch())
+{
+    m_font.setPointSize(9);
+    setMinimumSize(220, 140);
+    setMouseTracking(true);
+    setToolTip(u"Alt+Left in plot: add marker\nAlt+Shift+Left in plot: add labeled marker\n"
+               u"Alt+Left on legend: hide/show channel"_s);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setTimerType(Qt::PreciseTimer);
+    m_refreshTimer->setInterval(refreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TrendPlotWidget::refresh);
+    m_refreshTimer->start();
+}
+
+TrendPlotWidget::~TrendPlotWidget() = default;
+
+void TrendPlotWidget::setValue(double value)
+{
+    Q_UNUSED(value);
+}
+
+QString TrendPlotWidget::typeName() const
+{
+    return u"TrendPlot"_s;
+}
+
+bool TrendPlotWidget::supportsMultipleSignals() const
+{
+    return true;
+}
+
+bool TrendPlotWidget::usesSignals() const
+{
+    return true;
+}
+
+qint64 TrendPlotWidget::nowMs() const
+{
+    return m_externalClock ? m_externalNowMs : QDateTime::currentMSecsSinceEpoch();
+}
+
+QRect TrendPlotWidget::plotRect() const
+{
+    return TrendScale::plotRect(size(), m_config.leftAxis, m_config.margin, topPad, m_config.bottomPad);
+}
+
+bool TrendPlotWidget::acceptsSignal(const QString &name, const QString &base) const
+{
+    // Entries are matched by base name, so "speed : Vehicle speed" plots the
+    // values routing delivers for speed, as the legend and hover expect.
+    return signalNames().contains(name) || signalBaseNames().contains(base);
+}
+
+void TrendPlotWidget::stored(qint64 stampMs)
+{
+    m_lastSampleMs = stampMs;
+    prune();
+}
+
+void TrendPlotWidget::prune()
+{
+    m_history.prune(nowMs(), effectiveWindow(m_config.timeWindowMs));
+}
+
+void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)
+{
+    const QString base = baseName(name);
+    if (!acceptsSignal(name, base))
+        return;
+    // Live values are stamped on arrival; only the playback clock uses tSec.
+    const qint64 stamp = m_externalClock ? TrendHistory::truncToMs(tSec * 1000.0)
+                                         : QDateTime::currentMSecsSinceEpoch();
+    if (!m_history.store(base, stamp, value, m_config.sampleAndHold))
+        return;
+    stored(stamp);
+    if (!m_repaintSuspended)
+        update();
+}
+
+void TrendPlotWidget::setValueForSignal(const QString &name, double value)
+{
+    const QString base = baseName(name);
+    if (!acceptsSignal(name, base))
+        return;
+    const qint64 stamp = nowMs();
+    if (!m_history.storeIfChanged(base, stamp, value))
+        return;
+    stored(stamp);
+    update();
+}
+
+void TrendPlotWidget::refresh()
+{
+    if (m_externalClock)
+        return;
+    if (QDateTime::currentMSecsSinceEpoch() - m_lastSampleMs >= idleRefreshMs) {
+        prune();
+        update();
+    }
+}
+
+void TrendPlotWidget::setExternalClock(bool on)
+{
+    m_externalClock = on;
+    if (on)
+        m_refreshTimer->stop();
+    else
+        m_refreshTimer->start();
+    update();
+}
+
+void TrendPlotWidget::setExternalTimeMs(qint64 ms)
+{
+    m_externalNowMs = ms;
+}
+
+void TrendPlotWidget::rewindTo(qint64 ms)
+{
+    m_history.rewindTo(ms, effectiveWindow(m_config.timeWindowMs));
+    update();
+}
+
+void TrendPlotWidget::suspendRepaint()
+{
+    m_repaintSuspended = true;
+}
+
+void TrendPlotWidget::resumeRepaint()
+{
+    m_repaintSuspended = false;
+    update();
+}
+
+void TrendPlotWidget::clearData()
+{
+    m_history.clear();
+    update();
+}
+
+void TrendPlotWidget::clearDataMarkers()
+{
+    m_config.markers.removeIf([](const Marker &marker) { return marker.kind == Marker::Data; });
+    update();
+}
+
+void TrendPlotWidget::showEvent(QShowEvent *event)
+{
+    DashboardWidget::showEvent(event);
+    if (m_refreshTimer && !m_externalClock && !m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
+void TrendPlotWidget::hideEvent(QHideEvent *event)
+{
+    m_refreshTimer->stop();
+    DashboardWidget::hideEvent(event);
+}
+
+void TrendPlotWidget::loadConfig(const QJsonObject &config)
+{
+    m_config.load(config);
+    update();
+}
+
+QJsonObject TrendPlotWidget::saveConfig() const
+{
+    return m_config.toJson();
+}
+
+void TrendPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    m_windowEdit = new QSpinBox(parent);
+    m_windowEdit->setRange(200, 600000);
+    m_windowEdit->setSingleStep(100);
+    m_windowEdit->setValue(m_config.timeWindowMs);
+
+    m_autoscaleEdit = new QCheckBox(parent);
+    m_autoscaleEdit->setChecked(m_config.autoscale);
+
+    const auto boundEdit = [&](double value) {
+        auto *edit = new QDoubleSpinBox(parent);
+        edit->setDecimals(4);
+        edit->setRange(-1e12, 1e12);
+        edit->setValue(value);
+        edit->setEnabled(!m_config.autoscale);
+        connect(m_autoscaleEdit, &QCheckBox::toggled, edit, &QWidget::setDisabled);
+        return edit;
+    };
+    m_yMinEdit = boundEdit(m_config.yMin);
+    m_yMaxEdit = boundEdit(m_config.yMax);
+
+    m_showGridEdit = new QCheckBox(parent);
+    m_showGridEdit->setChecked(m_config.showGrid);
+
+    m_gridLinesEdit = new QSpinBox(parent);
+    m_gridLinesEdit->setRange(2, 12);
+    m_gridLinesEdit->setValue(m_config.gridLines);
+
+    m_stepStyleEdit = new QCheckBox(parent);
+    m_stepStyleEdit->setChecked(m_config.sampleAndHold);
+
+    form->addRow(u"Time window (ms):"_s, m_windowEdit);
+    form->addRow(u"Autoscale Y:"_s, m_autoscaleEdit);
+    form->addRow(u"Y min:"_s, m_yMinEdit);
+    form->addRow(u"Y max:"_s, m_yMaxEdit);
+    form->addRow(u"Show grid:"_s, m_showGridEdit);
+    form->addRow(u"Grid lines:"_s, m_gridLinesEdit);
+    form->addRow(u"Step plot style:"_s, m_stepStyleEdit);
+}
+
+void TrendPlotWidget::applyConfigForm()
+{
+    if (m_windowEdit)
+        m_config.timeWindowMs = m_windowEdit->value();
+    if (m_autoscaleEdit)
+        m_config.autoscale = m_autoscaleEdit->isChecked();
+    if (m_yMinEdit)
+        m_config.yMin = m_yMinEdit->value();
+    if (m_yMaxEdit)
+        m_config.yMax = m_yMaxEdit->value();
+    if (m_showGridEdit)
+        m_config.showGrid = m_showGridEdit->isChecked();
+    if (m_gridLinesEdit)
+        m_config.gridLines = m_gridLinesEdit->value();
+    if (m_stepStyleEdit)
+        m_config.sampleAndHold = m_stepStyleEdit->isChecked();
+    update();
+}
+
+void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
+{
+    // Markers and the legend toggle are not handled yet; presses go on to
+    // the container.
+    event->ignore();
+}
+
+void TrendPlotWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    m_hoverPos = event->position().toPoint();
+    update();
+}
+
+void TrendPlotWidget::enterEvent(QEnterEvent *event)
+{
+    Q_UNUSED(event);
+    m_mouseInside = true;
+    update();
+}
+
+void TrendPlotWidget::leaveEvent(QEvent *event)
+{
+    Q_UNUSED(event);
+    m_mouseInside = false;
+    update();
+}
+
+QColor TrendPlotWidget::seriesColor(qsizetype index)
+{
+    static const QColor palette[6] = {
+        QColor(0, 0, 0),   QColor(200, 0, 0),  QColor(0, 120, 0),
+        QColor(0, 0, 180), QColor(150, 75, 0), QColor(128, 0, 128),
+    };
+    return palette[index % 6];
+}
+
+void TrendPlotWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(m_font);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+
+    const QStringList &bases = signalBaseNames();
+    if (bases.isEmpty()) {
+        painter.setPen(plotPen(Qt::gray));
+        painter.drawText(rect(), Qt::AlignCenter, u"No signals"_s);
+        return;
+    }
+    const QRect plot = plotRect();
+    if (plot.width() == 0 || plot.height() == 0)
+        return;
+
+    painter.setPen(plotPen(QColor(200, 200, 200)));
+    painter.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
+
+    const qint64 now = nowMs();
+    const qint64 windowStart = now - effectiveWindow(m_config.timeWindowMs);
+    const auto [lo, hi] = TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
+                                                 m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
+    const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
+
+    if (m_config.showGrid)
+        drawGrid(painter, scale);
+    drawAxes(painter, scale);
+    drawCurves(painter, scale, bases);
+    drawHover(painter, scale, bases);
+    drawMarkers(painter, scale);
+    m_legendHits.clear();
+    drawLegend(painter, scale, bases);
+}
+
+void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
+{
+    const QRect &plot = scale.plot();
+    const int n = TrendScale::divisions(m_config.gridLines);
+    painter.setPen(plotPen(QColor(210, 210, 210)));
+    for (int i = 0; i <= n; ++i) {
+        const int x = scale.xForFraction(double(i) / n);
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    for (int i = 0; i <= n; ++i) {
+        const double y = plot.top() + double(plot.height()) / n * i;
+        painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
+    }
+}
+
+void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
+{
+    const QRect &plot = scale.plot();
+    const int n = TrendScale::divisions(m_config.gridLines);
+    const int labelWidth = m_config.leftAxis - 6;
+    const int margin = m_config.margin;
+    const QFontMetrics metrics(m_font);
+    const int fh = metrics.height();
+    const double lo = scale.lo();
+    const double hi = scale.hi();
+    const auto rightAligned = Qt::AlignRight | Qt::AlignVCenter;
+
+    painter.save();
+    painter.setPen(plotPen(QColor(160, 160, 160)));
+    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    painter.setPen(plotPen(QColor(200, 200, 200)));
+    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
+
+    painter.setPen(plotPen(Qt::black));
+    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned, TrendScale::valueText(hi));
+    painter.drawText(QRect(margin, plot.bottom() - 10, labelWidth, 16), rightAligned, TrendScale::valueText(lo));
+
+    if (lo < 0 && hi > 0) {
+        const int y0 = plot.bottom() - int(plot.height() * ((0 - lo) / scale.span()));
+        QPen zeroPen = plotPen(QColor(60, 60, 60), 2);
+        zeroPen.setDashPattern({4, 4});
+        painter.setPen(zeroPen);
+        painter.drawLine(plot.left(), y0, plot.right(), y0);
+        painter.setPen(plotPen(Qt::black));
+        painter.drawText(QRect(margin, y0 - 8, labelWidth, 16), rightAligned, u"0"_s);
+    }
+
+    for (int i = 0; i <= n; ++i) {
+        const int x = scale.xForFraction(double(i) / n);
+        painter.setPen(plotPen(QColor(150, 150, 150)));
+        painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
+        const QString label = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
+        const int advance = metrics.horizontalAdvance(label);
+        QRect box(x - advance / 2, plot.bottom() + 6, advance + 2, fh);
+        if (box.left() < plot.left())
+            box.moveLeft(plot.left());
+        if (box.right() > plot.right())
+            box.moveRight(plot.right());
+        painter.setPen(plotPen(Qt::black));
+        painter.drawText(box, Qt::AlignCenter, label);
+    }
+
+    painter.setPen(plotPen(Qt::black));
+    for (int i = 0; i <= n; ++i) {
+        const double fraction = double(i) / n;
+        const double v = hi - fraction * scale.span();
+        if (!TrendScale::showsValueLabel(v, lo, hi))
+            continue;
+        const QRect box(margin, plot.top() + int(plot.height() * fraction) - fh / 2, labelWidth, fh);
+        painter.drawText(box, rightAligned, TrendScale::valueText(v));
+    }
+    painter.restore();
+}
+
+void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases) const
+{
+    for (qsizetype k = 0; k < bases.size(); ++k) {
+        const QString &base = bases[k];
+        const TrendHistory::Buffer *buffer = m_history.buffer(base);
+        if (m_hiddenChannels.contains(base) || !buffer || buffer->empty())
+            continue;
+        painter.save();
+        painter.setPen(plotPen(seriesColor(k), 1.5));
+        if (m_config.sampleAndHold)
+            TrendCurvePainter::drawStep(painter, *buffer, scale);
+        else
+            TrendCurvePainter::drawLinear(painter, *buffer, scale);
+        painter.restore();
+    }
+}
+
+void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const
+{
+    const QRect &plot = scale.plot();
+    if (!m_mouseInside || !plot.contains(m_hoverPos))
+        return;
+    const int x = m_hoverPos.x();
+    const qint64 tc = scale.timeAtX(x);
+
+    painter.save();
+    painter.setPen(plotPen(QColor(80, 80, 80), 1, Qt::DashLine));
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.restore();
+
+    QStringList lines{u"t = %1 s"_s.arg(double(scale.nowMs() - tc) / 1000.0, 0, 'f', 3)};
+    for (const QString &base : bases) {
+        const TrendHistory::Buffer *buffer = m_history.buffer(base);
+        const TrendHistory::Sample *sample = buffer ? TrendHistory::nearest(*buffer, tc) : nullptr;
+        if (!sample || std::isnan(sample->value))
+            continue;
+        lines.append(u"%1: %2"_s.arg(base, TrendScale::valueText(sample->value)));
+    }
+
+    const QFontMetrics metrics(m_font);
+    int w = 0;
+    for (const QString &line : lines)
+        w = std::max(w, metrics.horizontalAdvance(line));
+    const int lh = metrics.height();
+    QRect box(x + 8, plot.top() + 8, w + 12, int(lines.size()) * lh + 6);
+    if (box.right() > plot.right())
+        box.moveLeft(x - w - 20);
+
+    painter.save();
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.setPen(plotPen(QColor(120, 120, 120)));
+    painter.drawRoundedRect(box, 6, 6, Qt::AbsoluteSize);
+    painter.setPen(plotPen(Qt::black));
+    int baseline = box.top() + metrics.ascent() + 4;
+    for (const QString &line : lines) {
+        painter.drawText(QPoint(box.left() + 6, baseline), line);
+        baseline += lh;
+    }
+    painter.restore();
+}
+
+void TrendPlotWidget::drawMarkers(QPainter &painter, const TrendScale &scale) const
+{
+    // Markers are drawn here, after the curves and the read-out and before the
+    // legend, once placing them with the mouse exists.
+    Q_UNUSED(painter);
+    Q_UNUSED(scale);
+}
+
+void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases)
+{
+    const QFontMetrics metrics(m_font);
+    const SignalDefinitions *definitions = projectDefinitions();
+    const int x0 = scale.plot().left() + 6;
+    int y = scale.plot().top() + 6;
+    for (qsizetype k = 0; k < bases.size(); ++k) {
+        const QString &base = bases[k];
+        const TrendHistory::Buffer *buffer = m_history.buffer(base);
+        if (!buffer || buffer->empty())
+            continue;
+        const QRect swatch(x0, y + 3, 10, 10);
+        const QRect textRect(x0 + 14, y + 13 - metrics.ascent(), 200, metrics.height());
+        const bool hidden = m_hiddenChannels.contains(base);
+        painter.fillRect(swatch, hidden ? QColor(200, 200, 200) : seriesColor(k));
+
+        QString text = base;
+        if (definitions) {
+            const auto info = definitions->signalInfo(base);
+            if (info && !info->label.isEmpty())
+                text = info->label;
+        }
+        painter.setPen(plotPen(hidden ? QColor(150, 150, 150) : QColor(Qt::black)));
+        painter.drawText(textRect.bottomLeft(), text);
+        m_legendHits.append({swatch.united(textRect.adjusted(-2, 0, 120, 0)), base});
+        y += 16;
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "widgets/dashboardwidget.h"
+#include "widgets/plots/itimestampedconsumer.h"
+#include "widgets/plots/trendhistory.h"
+#include "widgets/plots/trendplotconfig.h"
+
+#include <QFont>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QPainter;
+class QSpinBox;
+class QTimer;
+class TrendScale;
+
+// Draws any number of signals against time over a window that ends at "now".
+// Live, now is the wall clock and each value is stamped on arrival; during
+// playback the main window switches it to an external clock and feeds the
+// recording time, rewinding the history on seeks.
+class TrendPlotWidget : public DashboardWidget, public ITimeStampedConsumer
+{
+    Q_OBJECT
+    Q_INTERFACES(ITimeStampedConsumer)
+
+public:
+    using Marker = TrendPlotConfig::Marker;
+    using Sample = TrendHistory::Sample;
+
+    explicit TrendPlotWidget(QWidget *parent = nullptr);
+    ~TrendPlotWidget() override;
+
+    void setValue(double value) override;
+    QString typeName() const override;
+    void setValueForSignal(const QString &name, double value) override;
+    // Serves DashboardWidget and ITimeStampedConsumer alike.
+    void setValueForSignalAt(const QString &name, double value, double tSec) override;
+    bool supportsMultipleSignals() const override;
+    bool usesSignals() const override;
+    void loadConfig(const QJsonObject &config) override;
+    QJsonObject saveConfig() const override;
+    void buildConfigForm(QFormLayout *form, QWidget *parent) override;
+    void applyConfigForm() override;
+
+    // Operations of the main window: playback clock, seeking, resets.
+    void setExternalClock(bool on);
+    void setExternalTimeMs(qint64 ms);
+    void rewindTo(qint64 ms);
+    void suspendRepaint();
+    void resumeRepaint();
+    void clearData();
+    void clearDataMarkers();
+    int timeWindowMs() const { return m_config.timeWindowMs; }
+
+    // Read access for the hit test and for inspection.
+    const TrendHistory &history() const { return m_history; }
+    const TrendPlotConfig &config() const { return m_config; }
+    bool externalClock() const { return m_externalClock; }
+    const QList<QPair<QRect, QString>> &legendHits() const { return m_legendHits; }
+    QRect plotRect() const;
+    qint64 nowMs() const;
+
+    // Colour of the curve of the signal entry at index in the signal list.
+    static QColor seriesColor(qsizetype index);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool acceptsSignal(const QString &name, const QString &base) const;
+    void stored(qint64 stampMs);
+    void prune();
+    void refresh();
+
+    void drawGrid(QPainter &painter, const TrendScale &scale) const;
+    void drawAxes(QPainter &painter, const TrendScale &scale) const;
+    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
+    void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
+    void drawMarkers(QPainter &painter, const TrendScale &scale) const;
+    void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
+
+    // Height of the band above the plot area; not configurable.
+    static constexpr int topPad = 24;
+    // Without a new sample for this long the refresh timer repaints, so the
+    // window keeps scrolling once the data stops.
+    static constexpr qint64 idleRefreshMs = 200;
+    static constexpr int refreshIntervalMs = 100;
+
+    TrendPlotConfig m_config;
+    QFont m_font;
+    TrendHistory m_history;
+    bool m_repaintSuspended = false;
+    bool m_externalClock = false;
+    qint64 m_externalNowMs = 0;
+
+    QPointer<QSpinBox> m_windowEdit;
+    QPointer<QCheckBox> m_autoscaleEdit;
+    QPointer<QDoubleSpinBox> m_yMinEdit;
+    QPointer<QDoubleSpinBox> m_yMaxEdit;
+    QPointer<QCheckBox> m_showGridEdit;
+    QPointer<QSpinBox> m_gridLinesEdit;
+    QPointer<QCheckBox> m_stepStyleEdit;
+
+    bool m_mouseInside = false;
+    QPoint m_hoverPos;
+    QSet<QString> m_hiddenChannels;
+    QList<QPair<QRect, QString>> m_legendHits;
+    QColor m_dataMarkerColor{200, 80, 0};
+    QColor m_screenMarkerColor{20, 120, 200};
+
+    QTimer *m_refreshTimer = nullptr;
+    qint64 m_lastSampleMs = 0;
+};

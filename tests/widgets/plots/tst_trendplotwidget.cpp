@@ -1,0 +1,424 @@
+#include "widgets/plots/trendcurvepainter.h"
+#include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/trendscale.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTimer>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QImage render(TrendPlotWidget &plot)
+{
+    QImage image(plot.size(), QImage::Format_ARGB32);
+    plot.render(&image);
+    return image;
+}
+
+bool isCurveColour(QRgb pixel, const QColor &colour, int tolerance = 60)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// Rows in column x whose pixel is close to the colour.
+QList<int> rowsOf(const QImage &image, int x, const QColor &colour, int top, int bottom)
+{
+    QList<int> rows;
+    for (int y = top; y <= bottom; ++y)
+        if (isCurveColour(image.pixel(x, y), colour))
+            rows.append(y);
+    return rows;
+}
+
+std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names, const QJsonObject &config = {})
+{
+    auto plot = std::make_unique<TrendPlotWidget>();
+    plot->setSignalNames(names);
+    plot->loadConfig(config);
+    plot->resize(400, 300);
+    plot->setExternalClock(true);
+    return plot;
+}
+} // namespace
+
+class TestTrendPlotWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setFont(QFont(u"DejaVu Sans"_s, 9)); }
+
+    void identity()
+    {
+        TrendPlotWidget plot;
+        QCOMPARE(plot.typeName(), u"TrendPlot"_s);
+        QVERIFY(plot.supportsMultipleSignals());
+        QVERIFY(plot.usesSignals());
+        QCOMPARE(plot.minimumSize(), QSize(220, 140));
+        QCOMPARE(static_cast<ITimeStampedConsumer *>(&plot), qobject_cast<ITimeStampedConsumer *>(&plot));
+        QVERIFY(qobject_cast<ITimeStampedConsumer *>(static_cast<QObject *>(&plot)));
+        QCOMPARE(plot.metaObject()->className(), "TrendPlotWidget");
+        QCOMPARE(plot.timeWindowMs(), 10000);
+    }
+
+    void acceptsConfiguredSignalsOnly_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("delivered");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("bare name") << QStringList{u"rpm"_s} << u"rpm"_s << true;
+        QTest::newRow("other signal") << QStringList{u"rpm"_s} << u"boost"_s << false;
+        QTest::newRow("case differs") << QStringList{u"RPM"_s} << u"rpm"_s << false;
+        QTest::newRow("labelled entry plots its signal") << QStringList{u"rpm : Engine speed"_s} << u"rpm"_s << true;
+        QTest::newRow("padded entry") << QStringList{u"  rpm "_s} << u"rpm"_s << true;
+    }
+    void acceptsConfiguredSignalsOnly()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, delivered);
+        QFETCH(bool, stored);
+        const auto plot = externalPlot(entries);
+        plot->setValueForSignalAt(delivered, 1.0, 1.0);
+        QCOMPARE(plot->history().buffer(delivered) != nullptr, stored);
+    }
+
+    void stampsByClock()
+    {
+        TrendPlotWidget plot;
+        plot.setSignalNames({u"a"_s});
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        plot.setValueForSignalAt(u"a"_s, 1.0, 5.0); // wall clock: tSec is not used
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        const qint64 live = plot.history().buffer(u"a"_s)->back().tMs;
+        QVERIFY(live >= before && live <= after);
+
+        plot.clearData();
+        QCOMPARE(plot.history().bufferCount(), 0);
+        plot.setExternalClock(true);
+        QCOMPARE(plot.nowMs(), qint64(0)); // never set: now is 0
+        plot.setExternalTimeMs(7000);
+        plot.setValueForSignalAt(u"a"_s, 2.0, 6.9999);
+        plot.setValueForSignalAt(u"a"_s, 2.0, 6.9999); // playback delivers twice
+        QCOMPARE(plot.history().buffer(u"a"_s)->size(), size_t(1));
+        QCOMPARE(plot.history().buffer(u"a"_s)->back().tMs, qint64(6999));
+    }
+
+    void rewindAndMarkers()
+    {
+        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"markers"_s, QJsonArray{
+            QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 1}},
+            QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s1"_s}},
+            QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 2}},
+            QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s2"_s}}}}});
+        for (qint64 t : {0, 5000, 9000, 12000, 20000}) {
+            plot->setExternalTimeMs(t);
+            plot->setValueForSignalAt(u"a"_s, double(t), double(t) / 1000.0);
+        }
+        plot->rewindTo(16000);
+        // Pruned to 9000, 12000, 20000 while storing; the rewind drops 20000.
+        QCOMPARE(plot->history().buffer(u"a"_s)->size(), size_t(2));
+        QCOMPARE(plot->history().buffer(u"a"_s)->back().tMs, qint64(12000));
+        QCOMPARE(plot->nowMs(), qint64(20000)); // rewinding does not move now
+
+        plot->clearDataMarkers();
+        QCOMPARE(plot->config().markers.size(), 2);
+        QCOMPARE(plot->config().markers[0].label, u"s1"_s);
+        QCOMPARE(plot->config().markers[1].label, u"s2"_s);
+        QCOMPARE(plot->saveConfig().value(u"markers"_s).toArray().size(), 2);
+    }
+
+    void refreshTimerFollowsClock()
+    {
+        TrendPlotWidget plot;
+        auto *timer = plot.findChild<QTimer *>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 100);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        plot.setExternalClock(true);
+        QVERIFY(!timer->isActive());
+        plot.setExternalClock(false);
+        QVERIFY(timer->isActive());
+    }
+
+    void emptyStates()
+    {
+        TrendPlotWidget plot;
+        plot.resize(300, 200);
+        const QImage empty = render(plot);
+        const QRgb background = plot.palette().color(QPalette::Window).rgb();
+        // "No signals" is drawn in the middle, nothing at the plot edges.
+        QVERIFY(empty.pixel(46, 30) == background);
+        bool textInMiddle = false;
+        for (int x = 100; x < 200 && !textInMiddle; ++x)
+            for (int y = 90; y < 110; ++y)
+                textInMiddle |= empty.pixel(x, y) != background;
+        QVERIFY(textInMiddle);
+
+        plot.setSignalNames({u"a"_s});
+        const QImage axes = render(plot);
+        const QRgb axis = axes.pixel(46, 60); // left axis, antialiased across the pixel edge
+        QVERIFY(axis != background && qRed(axis) == qGreen(axis) && qGreen(axis) == qBlue(axis));
+        QVERIFY(plot.legendHits().isEmpty());
+
+        plot.setMinimumSize(0, 0); // as when hosted: the item sets the minimum
+        plot.resize(52, 56);       // no plot area left
+        const QImage tiny = render(plot);
+        for (int y = 0; y < tiny.height(); ++y)
+            for (int x = 0; x < tiny.width(); ++x)
+                QCOMPARE(tiny.pixel(x, y), background);
+    }
+
+    void gridAndWindowBelowOneDraw()
+    {
+        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, 0}, {u"timeWindowMs"_s, -5}, {u"sampleAndHold"_s, false}});
+        plot->setExternalTimeMs(1000);
+        plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
+        const QImage image = render(*plot);
+        // The right edge of the grid is drawn at the right edge of the plot.
+        const QRect area = plot->plotRect();
+        const QRgb grid = image.pixel(area.right(), area.top() + 40);
+        QVERIFY(grid != plot->palette().color(QPalette::Window).rgb() && qRed(grid) == qBlue(grid));
+        QCOMPARE(plot->saveConfig().value(u"timeWindowMs"_s).toInt(), -5);
+    }
+
+    void linearCurvePixels()
+    {
+        // Range 0..10 manual, 10 s window ending at 10 s: one ramp from 0 to 10.
+        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"autoscale"_s, false},
+                                             {u"yMin"_s, 0.0}, {u"yMax"_s, 10.0}, {u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 0.0, 0.0);
+        plot->setValueForSignalAt(u"a"_s, 10.0, 10.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const TrendScale scale(area, 10000, 10000, 0, 10);
+        for (double f : {0.25, 0.5, 0.75}) {
+            const int x = scale.xForFraction(f);
+            const QList<int> rows = rowsOf(image, x, Qt::black, area.top() + 30, area.bottom() - 2);
+            QVERIFY2(!rows.isEmpty(), qPrintable(u"no curve at x=%1"_s.arg(x)));
+            const int expected = scale.yOfValue(10.0 * f);
+            QVERIFY2(std::abs(rows.first() - expected) <= 2 && std::abs(rows.last() - expected) <= 2,
+                     qPrintable(u"x=%1 rows %2..%3 expected %4"_s.arg(x).arg(rows.first()).arg(rows.last()).arg(expected)));
+        }
+    }
+
+    void stepCurvePixels()
+    {
+        // Step 0 -> 8 at 5 s; palette entry 1 is red.
+        auto plot = externalPlot({u"x"_s, u"a"_s}, {{u"autoscale"_s, false}, {u"yMin"_s, 0.0}, {u"yMax"_s, 10.0},
+                                                     {u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 0.0, 0.0);
+        plot->setValueForSignalAt(u"a"_s, 8.0, 5.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const TrendScale scale(area, 10000, 10000, 0, 10);
+        const QColor red(200, 0, 0);
+        const int jumpX = scale.xOfTime(5000);
+        const int low = scale.yOfValue(0.0);
+        const int high = scale.yOfValue(8.0);
+        // Before the jump: held at 0; after: held at 8; the jump is vertical.
+        QVERIFY(rowsOf(image, scale.xOfTime(4000), red, high - 3, high + 3).isEmpty());
+        QVERIFY(!rowsOf(image, scale.xOfTime(4000), red, low - 2, low).isEmpty());
+        QVERIFY(!rowsOf(image, scale.xOfTime(6000), red, high - 2, high + 2).isEmpty());
+        QVERIFY(rowsOf(image, scale.xOfTime(6000), red, low - 10, low).isEmpty());
+        const QList<int> jump = rowsOf(image, jumpX, red, area.top(), area.bottom());
+        QVERIFY(jump.first() <= high + 1 && jump.last() >= low - 1);
+        QVERIFY(rowsOf(image, jumpX + 3, red, (high + low) / 2 - 5, (high + low) / 2 + 5).isEmpty());
+        // Held to the right edge.
+        QVERIFY(!rowsOf(image, area.right() - 1, red, high - 2, high + 2).isEmpty());
+    }
+
+    void oldSampleDrawnAcrossWholePlot()
+    {
+        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"showGrid"_s, false}});
+        plot->setExternalTimeMs(1000);
+        plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
+        plot->setExternalTimeMs(60000);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        // No visible sample: range -1..1, the line at 0.5.
+        const TrendScale scale(area, 60000, 10000, -1, 1);
+        for (int x : {area.left() + 2, area.center().x(), area.right() - 2})
+            QVERIFY(!rowsOf(image, x, Qt::black, scale.yOfValue(0.5) - 2, scale.yOfValue(0.5) + 2).isEmpty());
+    }
+
+    void hoverReadOut()
+    {
+        auto plot = externalPlot({u"a"_s}, {{u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 1.0, 9.0);
+        plot->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
+        const QRect area = plot->plotRect();
+        const QRgb background = plot->palette().color(QPalette::Window).rgb();
+        const auto boxFill = [&](const QImage &image, int x, int y) {
+            return QColor(image.pixel(x, y)) != QColor(background)
+                && std::abs(qRed(image.pixel(x, y)) - 255) < 30 && std::abs(qBlue(image.pixel(x, y)) - 255) < 30;
+        };
+        const int leftX = area.left() + 60;
+        QTest::mouseMove(plot.get(), QPoint(leftX, area.center().y()));
+        QEnterEvent enter(QPointF(leftX, area.center().y()), QPointF(), QPointF());
+        QApplication::sendEvent(plot.get(), &enter);
+        QImage image = render(*plot);
+        // Box to the right of the cursor.
+        QVERIFY(boxFill(image, leftX + 12, area.top() + 12));
+        // Near the right edge it flips to the left of the cursor.
+        const int rightX = area.right() - 5;
+        QTest::mouseMove(plot.get(), QPoint(rightX, area.center().y()));
+        image = render(*plot);
+        QVERIFY(!boxFill(image, rightX + 3, area.top() + 12));
+        QVERIFY(boxFill(image, rightX - 20, area.top() + 12));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(plot.get(), &leave);
+        image = render(*plot);
+        QVERIFY(!boxFill(image, rightX - 20, area.top() + 12));
+    }
+
+    void legendHits()
+    {
+        auto plot = externalPlot({u"a"_s, u"silent"_s, u"b"_s, u"a"_s});
+        plot->setExternalTimeMs(1000);
+        plot->setValueForSignalAt(u"a"_s, 1.0, 1.0);
+        plot->setValueForSignalAt(u"b"_s, 2.0, 1.0);
+        const QImage image = render(*plot);
+        const QList<QPair<QRect, QString>> &hits = plot->legendHits();
+        QCOMPARE(hits.size(), 3); // the silent signal has no entry; the duplicate has its own
+        QCOMPARE(hits[0].second, u"a"_s);
+        QCOMPARE(hits[1].second, u"b"_s);
+        QCOMPARE(hits[2].second, u"a"_s);
+        const QRect area = plot->plotRect();
+        const QFontMetrics metrics(QFont(u"DejaVu Sans"_s, 9));
+        for (int i = 0; i < hits.size(); ++i) {
+            const int y = area.top() + 6 + 16 * i;
+            const QRect swatch(area.left() + 6, y + 3, 10, 10);
+            QVERIFY(hits[i].first.contains(swatch));
+            QCOMPARE(hits[i].first.left(), area.left() + 6);
+            QCOMPARE(hits[i].first.right(), area.left() + 6 + 14 + 200 + 120 - 1);
+            QCOMPARE(hits[i].first.top(), std::min(y + 3, y + 13 - metrics.ascent()));
+        }
+        // Swatches in the palette colour of each entry's position: black, (0,0,180) for index 3.
+        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 6 + 8)), QColor(0, 0, 0));
+        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 22 + 8)), QColor(0, 120, 0));
+        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 38 + 8)), QColor(0, 0, 180));
+    }
+
+    // The fast curve drawing must look like a path through every sample.
+    void fastDrawingMatchesEverySample_data()
+    {
+        QTest::addColumn<bool>("stepStyle");
+        QTest::addColumn<double>("noise");
+        QTest::newRow("linear noisy") << false << 4.0;
+        QTest::newRow("linear smooth") << false << 0.0;
+        QTest::newRow("step noisy") << true << 4.0;
+    }
+    void fastDrawingMatchesEverySample()
+    {
+        QFETCH(bool, stepStyle);
+        QFETCH(double, noise);
+        TrendHistory history;
+        QRandomGenerator random(7);
+        for (int i = 0; i < 10000; ++i) {
+            const double v = 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) : 0.0);
+            history.store(u"a"_s, i, std::round(v * 2) / 2, stepStyle);
+        }
+        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12, 16);
+        const auto draw = [&](TrendCurvePainter::Detail detail) {
+            QImage image(800, 400, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(QColor(0, 0, 180), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            if (stepStyle)
+                TrendCurvePainter::drawStep(painter, *history.buffer(u"a"_s), scale, detail);
+            else
+                TrendCurvePainter::drawLinear(painter, *history.buffer(u"a"_s), scale, detail);
+            return image;
+        };
+        const QImage fast = draw(TrendCurvePainter::Detail::Fast);
+        const QImage literal = draw(TrendCurvePainter::Detail::EverySample);
+        qint64 inked = 0;
+        qint64 differing = 0;
+        int worst = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y);
+                const QRgb b = literal.pixel(x, y);
+                inked += (a != 0xffffffff || b != 0xffffffff);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                differing += d > 64;
+            }
+        }
+        qDebug("inked %lld, differing by more than 64: %lld, worst %d", inked, differing, worst);
+        QVERIFY(inked > 1000);
+        // Only antialiased edge pixels may differ, and only a little of them.
+        QVERIFY2(differing * 100 <= inked, qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
+    }
+
+    void configForm()
+    {
+        TrendPlotWidget plot;
+        plot.loadConfig({{u"timeWindowMs"_s, 50}, {u"gridLines"_s, 20}, {u"autoscale"_s, true}});
+        QWidget dialog;
+        auto *form = new QFormLayout(&dialog);
+        plot.buildConfigForm(form, &dialog);
+        QCOMPARE(form->rowCount(), 7);
+        const QStringList labels{u"Time window (ms):"_s, u"Autoscale Y:"_s, u"Y min:"_s, u"Y max:"_s,
+                                 u"Show grid:"_s, u"Grid lines:"_s, u"Step plot style:"_s};
+        for (int row = 0; row < 7; ++row) {
+            auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            QVERIFY(label);
+            QCOMPARE(label->text(), labels[row]);
+        }
+        auto *window = qobject_cast<QSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
+        auto *autoscale = qobject_cast<QCheckBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget());
+        auto *yMin = qobject_cast<QDoubleSpinBox *>(form->itemAt(2, QFormLayout::FieldRole)->widget());
+        auto *yMax = qobject_cast<QDoubleSpinBox *>(form->itemAt(3, QFormLayout::FieldRole)->widget());
+        auto *grid = qobject_cast<QSpinBox *>(form->itemAt(5, QFormLayout::FieldRole)->widget());
+        auto *step = qobject_cast<QCheckBox *>(form->itemAt(6, QFormLayout::FieldRole)->widget());
+        QVERIFY(window && autoscale && yMin && yMax && grid && step);
+        QCOMPARE(window->value(), 200); // clamped when filled
+        QCOMPARE(grid->value(), 12);
+        QCOMPARE(yMin->decimals(), 4);
+        QVERIFY(!yMin->isEnabled() && !yMax->isEnabled());
+        autoscale->setChecked(false);
+        QVERIFY(yMin->isEnabled() && yMax->isEnabled());
+        autoscale->setChecked(true);
+        QVERIFY(!yMin->isEnabled() && !yMax->isEnabled());
+        autoscale->setChecked(false);
+
+        yMin->setValue(-2.5);
+        yMax->setValue(7.125);
+        step->setChecked(false);
+        delete grid; // an editor already gone is not read back
+        plot.applyConfigForm();
+        const QJsonObject saved = plot.saveConfig();
+        QCOMPARE(saved.value(u"timeWindowMs"_s).toInt(), 200);
+        QCOMPARE(saved.value(u"autoscale"_s).toBool(), false);
+        QCOMPARE(saved.value(u"yMin"_s).toDouble(), -2.5);
+        QCOMPARE(saved.value(u"yMax"_s).toDouble(), 7.125);
+        QCOMPARE(saved.value(u"gridLines"_s).toInt(), 20);
+        QCOMPARE(saved.value(u"sampleAndHold"_s).toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestTrendPlotWidget)
+#include "tst_trendplotwidget.moc"

@@ -1,0 +1,112 @@
+#include "widgets/plots/trendscale.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+using Range = std::pair<double, double>;
+using Extent = std::optional<Range>;
+Q_DECLARE_METATYPE(Extent)
+
+class TestTrendScale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plotRect()
+    {
+        QCOMPARE(TrendScale::plotRect(QSize(300, 200), 40, 6, 24, 20), QRect(46, 30, 248, 144));
+        QCOMPARE(TrendScale::plotRect(QSize(52, 56), 40, 6, 24, 20), QRect(46, 30, 0, 0));
+    }
+
+    void valueRange_data()
+    {
+        QTest::addColumn<bool>("autoscale");
+        QTest::addColumn<Extent>("extent");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("constant 5") << true << Extent(Range{5, 5}) << 4.0 << 6.0;
+        QTest::newRow("0 to 10 padded") << true << Extent(Range{0, 10}) << -1.0 << 11.0;
+        QTest::newRow("no visible samples") << true << Extent() << -1.0 << 1.0;
+        QTest::newRow("manual") << false << Extent(Range{0, 10}) << -3.0 << 7.0;
+    }
+    void valueRange()
+    {
+        QFETCH(bool, autoscale);
+        QFETCH(Extent, extent);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        const Range range = TrendScale::valueRange(autoscale, -3, 7, extent);
+        QCOMPARE(range.first, lo);
+        QCOMPARE(range.second, hi);
+    }
+
+    void equalManualBoundsWidenByOne()
+    {
+        const auto [lo, hi] = TrendScale::valueRange(false, 3, 3, std::nullopt);
+        const TrendScale scale(QRect(0, 0, 100, 100), 0, 1000, lo, hi);
+        QCOMPARE(scale.lo(), 3.0);
+        QCOMPARE(scale.hi(), 4.0);
+    }
+
+    void mappings()
+    {
+        // Plot 101 x 101 at (10, 20): right 110, bottom 120.
+        const TrendScale scale(QRect(10, 20, 101, 101), 20000, 10000, 0, 10);
+        QCOMPARE(scale.xOfTime(10000), 10);
+        QCOMPARE(scale.xOfTime(15000), 60);
+        QCOMPARE(scale.xOfTime(20000), 110);
+        QCOMPARE(scale.xOfTime(0), 10);   // clamped
+        QCOMPARE(scale.xOfTime(30000), 110);
+        QCOMPARE(scale.xForFraction(0.005), 11); // 0.5 rounds away from zero
+        QCOMPARE(scale.yOfValue(0), 120);
+        QCOMPARE(scale.yOfValue(5), 120 - 50);
+        QCOMPARE(scale.yOfValue(-5), 120);
+        QCOMPARE(scale.yOfValue(std::numeric_limits<double>::quiet_NaN()), 120);
+        QCOMPARE(scale.timeAtX(10), qint64(10000));
+        QCOMPARE(scale.timeAtX(110), qint64(20000));
+        QCOMPARE(scale.timeAtX(60), qint64(15000));
+        QCOMPARE(scale.timeAtX(500), qint64(20000));
+    }
+
+    void windowBelowOneMillisecond()
+    {
+        const TrendScale scale(QRect(0, 0, 100, 100), 5000, 0, 0, 1);
+        QCOMPARE(scale.windowMs(), qint64(1));
+        QCOMPARE(scale.xOfTime(5000), 99);
+        QCOMPARE(scale.timeAtX(50), qint64(5000));
+        QCOMPARE(TrendScale::divisions(0), 1);
+        QCOMPARE(TrendScale::divisions(-4), 1);
+        QCOMPARE(TrendScale::divisions(7), 7);
+    }
+
+    void timeTickLabels()
+    {
+        QStringList labels;
+        for (int i = 0; i <= 5; ++i)
+            labels.append(TrendScale::timeTickLabel(10000, i, 5));
+        QCOMPARE(labels, (QStringList{u"-10.000s"_s, u"-8.000s"_s, u"-6.000s"_s, u"-4.000s"_s, u"-2.000s"_s,
+                                      u"0.000s"_s}));
+        QCOMPARE(TrendScale::timeTickLabel(1000, 1, 3), u"-0.667s"_s);
+    }
+
+    void valueLabels()
+    {
+        // -1 to 1 with five divisions: ends carry the range labels.
+        QStringList shown;
+        for (int i = 0; i <= 5; ++i) {
+            const double v = 1.0 - (double(i) / 5) * 2.0;
+            if (TrendScale::showsValueLabel(v, -1, 1))
+                shown.append(TrendScale::valueText(v));
+        }
+        QCOMPARE(shown, (QStringList{u"0.6"_s, u"0.2"_s, u"-0.2"_s, u"-0.6"_s}));
+        QVERIFY(!TrendScale::showsValueLabel(0.0, -1, 1));
+        QCOMPARE(TrendScale::valueText(1234567.0), u"1.23457e+06"_s);
+        QCOMPARE(TrendScale::valueText(0.5), u"0.5"_s);
+    }
+};
+
+QTEST_MAIN(TestTrendScale)
+#include "tst_trendscale.moc"
