@@ -44,6 +44,7 @@ public:
     // The terminal side, e.g. "/dev/pts/7".
     QString devicePath() const { return m_path; }
     int terminalFd() const { return m_terminal; }
+    int deviceFd() const { return m_device; } // non-blocking
 
     // Writes everything, running the event loop while the terminal is full
     // so that a reader in this thread can drain it. False on an error or
