@@ -6,3 +6,4 @@ build=${POLAXIS_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" -DPOLAXIS_WERROR=ON
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+"$root/scripts/fuzz.sh"

@@ -5,3 +5,4 @@
 // Each command takes its own arguments (without the command name) and
 // returns the process exit status.
 int runDefsCommand(const QStringList &arguments);
+int runParseCommand(const QStringList &arguments);

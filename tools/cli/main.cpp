@@ -19,6 +19,7 @@ struct Command
 
 const Command commands[] = {
     {u"defs", u"Show how a dashboard_signals.def file is understood.", runDefsCommand},
+    {u"parse", u"Show the events the dashboard makes of device lines.", runParseCommand},
 };
 
 void printUsage(FILE *stream)

@@ -1,0 +1,145 @@
+#include "ptypair.h"
+
+#include "serial/lineclassifier.h"
+#include "serial/lineframer.h"
+#include "serial/linesink.h"
+#include "serial/serialmanager.h"
+#include "signals/signaldefinitions.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString demoDefs = QStringLiteral(POLAXIS_SOURCE_DIR "/examples/demo/dashboard_signals.def");
+
+QByteArray runSim(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(POLAXIS_SIM), QStringList{u"--defs"_s, demoDefs} + arguments);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+struct Collected : LineSink
+{
+    void rawLine(double, const QString &) override { ++lines; }
+    void state(double, const QString &g, const QString &s) override { states.insert(g + u'/' + s); groups.insert(g); }
+    void error(double, const QString &e) override { errors.insert(e); }
+    void values(double, const QMap<QString, double> &v) override
+    {
+        for (auto it = v.cbegin(); it != v.cend(); ++it) {
+            names.insert(it.key());
+            auto found = ranges.find(it.key());
+            if (found == ranges.end())
+                found = ranges.insert(it.key(), {it.value(), it.value()});
+            auto &range = *found;
+            range.first = std::min(range.first, it.value());
+            range.second = std::max(range.second, it.value());
+        }
+    }
+    void message(double, const QString &) override { ++messages; }
+
+    int lines = 0;
+    int messages = 0;
+    QSet<QString> names, groups, states, errors;
+    QHash<QString, std::pair<double, double>> ranges;
+};
+
+} // namespace
+
+class TestSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void streamsExactlyTheDeclaredSignalsStatesAndErrors();
+    void seedRepeats();
+    void ptyStreamReachesSerialManagerWithoutLoss();
+};
+
+void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
+{
+    SignalDefinitions defs(demoDefs);
+    QVERIFY(defs.parse());
+    // 60 s of device time.
+    const QByteArray output = runSim({u"--rate"_s, u"500"_s, u"--count"_s, u"30000"_s, u"--burst"_s});
+    Collected events;
+    LineClassifier classifier(&events);
+    LineFramer framer;
+    framer.feed(output, [&](QByteArrayView line) { classifier.classifyLine(line); });
+    QCOMPARE(events.lines, 30000);
+
+    QSet<QString> declaredSignals, declaredGroups, declaredStates, declaredErrors;
+    for (const SignalInfo &s : defs.signalList())
+        declaredSignals.insert(s.name);
+    for (const StateGroupInfo &g : defs.groupList())
+        declaredGroups.insert(g.id);
+    for (const StateInfo &s : defs.stateList())
+        declaredStates.insert(s.groupId + u'/' + s.stateId);
+    for (const ErrorInfo &e : defs.errorList())
+        declaredErrors.insert(e.name);
+    QCOMPARE(events.names, declaredSignals);
+    QCOMPARE(events.groups, declaredGroups);
+    QCOMPARE(events.states, declaredStates); // every state visited in a minute
+    QVERIFY(!events.errors.isEmpty());
+    QVERIFY(events.errors.subtract(declaredErrors).isEmpty());
+    QVERIFY(events.messages > 0);
+
+    // Physical values stay in plausible ranges.
+    const auto physical = [&](const QString &name) {
+        const auto range = events.ranges.value(name);
+        return std::pair{defs.toPhysical(name, range.first), defs.toPhysical(name, range.second)};
+    };
+    QVERIFY(physical(u"coolant"_s).first >= 15 && physical(u"coolant"_s).second <= 110);
+    QVERIFY(physical(u"vbat"_s).first >= 11 && physical(u"vbat"_s).second <= 15);
+    QVERIFY(physical(u"throttle"_s).first >= 0 && physical(u"throttle"_s).second <= 100.5);
+    QVERIFY(physical(u"rpm"_s).second > physical(u"rpm"_s).first + 1000);
+}
+
+void TestSim::seedRepeats()
+{
+    const QStringList common{u"--count"_s, u"2000"_s, u"--burst"_s, u"--timestamps"_s};
+    const QByteArray first = runSim(common + QStringList{u"--seed"_s, u"5"_s});
+    QCOMPARE(first.count('\n'), 2000);
+    QCOMPARE(runSim(common + QStringList{u"--seed"_s, u"5"_s}), first);
+    QVERIFY(runSim(common + QStringList{u"--seed"_s, u"6"_s}) != first);
+}
+
+void TestSim::ptyStreamReachesSerialManagerWithoutLoss()
+{
+    const int rate = 20000;
+    QProcess sim;
+    sim.start(QStringLiteral(POLAXIS_SIM), {u"--defs"_s, demoDefs, u"--pty"_s, u"--timestamps"_s,
+                                            u"--rate"_s, QString::number(rate)});
+    QVERIFY(sim.waitForReadyRead(10000));
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY(path.startsWith(u"/dev/"_s));
+
+    SerialManager manager;
+    QList<double> stamps;
+    connect(&manager, &SerialManager::rawLineReceived, this,
+            [&](double t, const QString &) { stamps.append(t); });
+    SerialSettings settings;
+    settings.portName = path;
+    QVERIFY(manager.open(settings));
+    QTRY_VERIFY_WITH_TIMEOUT(stamps.size() > 2 * rate, 20000);
+    manager.close();
+    sim.kill();
+    sim.waitForFinished();
+
+    // The first line may have been cut by connecting mid-stream; from then on
+    // every line's device time is exactly one step after the previous one.
+    for (qsizetype i = 2; i < stamps.size(); ++i)
+        QVERIFY2(std::abs((stamps.at(i) - stamps.at(i - 1)) * rate - 1) < 0.01,
+                 qPrintable(u"gap after line %1"_s.arg(i)));
+}
+
+QTEST_MAIN(TestSim)
+#include "tst_sim.moc"
