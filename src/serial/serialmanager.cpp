@@ -84,7 +84,10 @@ void SerialManager::onReadyRead()
         if (n <= 0)
             break;
         m_framer.feed(QByteArrayView(m_readBuffer.constData(), n),
-                      [this](QByteArrayView line) { m_classifier.classifyLine(line); });
+                      [this](QByteArrayView line) {
+                          ++m_linesReceived;
+                          m_classifier.classifyLine(line);
+                      });
     }
     if (m_framer.droppedBytes() != droppedBefore)
         emit droppedBytesChanged(m_framer.droppedBytes());

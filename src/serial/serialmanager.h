@@ -40,6 +40,8 @@ public:
 
     // Bytes of over-long lines skipped since the port was last opened.
     qint64 droppedBytes() const { return m_framer.droppedBytes(); }
+    // Complete lines read since the manager was created.
+    qint64 linesReceived() const { return m_linesReceived; }
 
 signals:
     void errorOccurred(const QString &message);
@@ -73,5 +75,6 @@ private:
     LineClassifier m_classifier;
     QElapsedTimer m_portClock; // the classifier reads it only while the port is open
     QByteArray m_readBuffer;
+    qint64 m_linesReceived = 0;
     QString m_lostPortError; // set while the close after a lost device is pending
 };
