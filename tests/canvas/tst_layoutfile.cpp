@@ -2,6 +2,7 @@
 
 #include "canvas/filesizelimit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -179,5 +180,16 @@ void TestLayoutFile::readReportsUnopenableFile()
     QCOMPARE(LayoutFile::read(dir.path(), &document), LayoutFile::ReadStatus::CannotOpen);
 }
 
-QTEST_GUILESS_MAIN(TestLayoutFile)
+// Without a GUI application there is no platform to choose; the option that
+// every test is started with is dropped.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    const qsizetype platform = arguments.indexOf(u"-platform"_s);
+    if (platform > 0)
+        arguments.remove(platform, qMin<qsizetype>(2, arguments.size() - platform));
+    TestLayoutFile test;
+    return QTest::qExec(&test, arguments);
+}
 #include "tst_layoutfile.moc"
