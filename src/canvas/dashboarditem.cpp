@@ -1,0 +1,348 @@
+#include "dashboarditem.h"
+
+#include "widgets/dashboardwidget.h"
+#include "widgets/dashboardwidgetconfigdialog.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCursor>
+#include <QDialog>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qreal gripSize = 12;
+constexpr int gridStep = 10;
+
+// Rounds up to a whole number and then to the next multiple of the grid.
+qreal snapUp(qreal value)
+{
+    int whole = int(std::ceil(value));
+    if (whole % gridStep != 0)
+        whole += gridStep - whole % gridStep;
+    return whole;
+}
+
+// Nearest grid line, halves away from zero.
+qreal snapNearest(qreal value)
+{
+    return std::round(value / gridStep) * gridStep;
+}
+} // namespace
+
+QPointF DashboardItem::localPos(const QPointF &scenePos) const
+{
+    // Items are parentless and untransformed. The event's own item position
+    // comes from a scene transform that is refreshed only when the scene
+    // repaints, so it lags behind a move made by the previous mouse event.
+    return scenePos - pos();
+}
+
+DashboardItem::DashboardItem(DashboardWidget *widget, QGraphicsItem *parent)
+    : QGraphicsItem(parent)
+    , widget(widget)
+{
+    setFlags(ItemIsMovable | ItemIsSelectable);
+    setAcceptHoverEvents(true);
+    setAcceptDrops(false);
+    setFiltersChildEvents(true);
+
+    proxy = new QGraphicsProxyWidget(this);
+    proxy->setWidget(widget);
+    proxy->setPos(0, 0);
+
+    resizeHandle = new QGraphicsRectItem(this);
+    resizeHandle->setBrush(QBrush(QColor(128, 128, 128)));
+    resizeHandle->setPen(QPen(Qt::black));
+    resizeHandle->setCursor(Qt::SizeFDiagCursor);
+    resizeHandle->setZValue(1);
+
+    setSize(widget->size());
+    setAcceptDrops(true);
+}
+
+DashboardItem::~DashboardItem()
+{
+    // While embedded the proxy, a child item, destroys the widget with it.
+    if (!proxy)
+        delete widget;
+}
+
+QRectF DashboardItem::boundingRect() const
+{
+    return QRectF(QPointF(0, 0), size);
+}
+
+void DashboardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (!designMode)
+        return;
+    painter->setPen(QPen(QBrush(QColor(0, 0, 255)), 2, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(boundingRect());
+}
+
+QSizeF DashboardItem::minimumSize() const
+{
+    QSize minimum(80, 60);
+    if (QWidget *hosted = proxy ? proxy->widget() : nullptr) {
+        if (auto *dashboardWidget = qobject_cast<DashboardWidget *>(hosted))
+            minimum = dashboardWidget->minimumItemSize();
+        else
+            minimum = hosted->minimumSizeHint().expandedTo(QSize(80, 60));
+    }
+    return QSizeF(minimum.expandedTo(QSize(20, 20)));
+}
+
+void DashboardItem::setSize(const QSizeF &requested)
+{
+    const QSizeF minimum = minimumSize();
+    const QSizeF wanted(
+        qMax(minimum.width(), requested.width()), qMax(minimum.height(), requested.height()));
+    prepareGeometryChange();
+    size = QSizeF(snapUp(wanted.width()), snapUp(wanted.height()));
+
+    if (proxy)
+        proxy->setGeometry(QRectF(QPointF(0, 0), size));
+    widget->resize(size.toSize());
+    // The item's minimum replaces whatever minimum the widget gave itself.
+    widget->setMinimumSize(minimum.toSize());
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    widget->update();
+
+    resizeHandle->setRect(size.width() - gripSize, size.height() - gripSize, gripSize, gripSize);
+    restackHandle();
+    update();
+}
+
+void DashboardItem::restackHandle()
+{
+    QGraphicsScene *canvas = scene();
+    if (!canvas)
+        return;
+    qreal top = 0;
+    const QList<QGraphicsItem *> all = canvas->items();
+    for (const QGraphicsItem *item : all) {
+        if (!item->parentItem())
+            top = qMax(top, item->zValue());
+    }
+    resizeHandle->setZValue(top - zValue() + 1);
+    resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);
+    resizeHandle->setAcceptHoverEvents(true);
+    resizeHandle->setFlag(ItemIsSelectable, false);
+    resizeHandle->setFlag(ItemIsMovable, false);
+    resizeHandle->setFlag(ItemIgnoresParentOpacity, true);
+}
+
+void DashboardItem::setDesignMode(bool on)
+{
+    designMode = on;
+    setFlag(ItemIsMovable, on);
+    setAcceptHoverEvents(on);
+    if (!on) {
+        endDrag();
+        // Hover events stop now, so the hover cursor would linger.
+        unsetCursor();
+    }
+    resizeHandle->setVisible(on);
+    restackHandle();
+    if (on)
+        widget->setCursor(Qt::OpenHandCursor);
+    else
+        widget->unsetCursor();
+    update();
+}
+
+bool DashboardItem::isOnGrip(const QPointF &pos) const
+{
+    return pos.x() >= size.width() - gripSize && pos.x() <= size.width()
+        && pos.y() >= size.height() - gripSize && pos.y() <= size.height();
+}
+
+void DashboardItem::endDrag()
+{
+    // Only a drag set an override cursor; restoring without one would pop a
+    // cursor somebody else set.
+    if (moving || resizing)
+        QApplication::restoreOverrideCursor();
+    moving = false;
+    resizing = false;
+}
+
+void DashboardItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    if (designMode)
+        setCursor(isOnGrip(localPos(event->scenePos())) ? Qt::SizeFDiagCursor : Qt::OpenHandCursor);
+    else
+        unsetCursor();
+    QGraphicsItem::hoverMoveEvent(event);
+}
+
+void DashboardItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!designMode || event->button() != Qt::LeftButton) {
+        QGraphicsItem::mousePressEvent(event);
+        return;
+    }
+    endDrag();
+    const QPointF p = localPos(event->scenePos());
+    if (isOnGrip(p)) {
+        resizing = true;
+        QApplication::setOverrideCursor(Qt::SizeFDiagCursor);
+    } else {
+        moving = true;
+        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    }
+    pressPos = p;
+    event->accept();
+}
+
+void DashboardItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (designMode && resizing) {
+        const QSizeF minimum = minimumSize();
+        const QPointF p = localPos(event->scenePos());
+        setSize(
+            QSizeF(snapUp(qMax(p.x(), minimum.width())), snapUp(qMax(p.y(), minimum.height()))));
+        event->accept();
+    } else if (designMode && moving) {
+        const QPointF p = localPos(event->scenePos());
+        setPos(snapNearest(p.x() - pressPos.x() + x()), snapNearest(p.y() - pressPos.y() + y()));
+        event->accept();
+    } else {
+        QGraphicsItem::mouseMoveEvent(event);
+    }
+}
+
+void DashboardItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!designMode) {
+        QGraphicsItem::mouseReleaseEvent(event);
+        return;
+    }
+    endDrag();
+    event->accept();
+}
+
+bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
+{
+    // The proxy covers the whole item and swallows context-menu events
+    // unless it holds the keyboard focus, so in design mode the item takes
+    // them from its children before they get there.
+    if (designMode && event->type() == QEvent::GraphicsSceneContextMenu) {
+        auto *menuEvent = static_cast<QGraphicsSceneContextMenuEvent *>(event);
+        menuEvent->setPos(localPos(menuEvent->scenePos()));
+        contextMenuEvent(menuEvent);
+        return true;
+    }
+    return QGraphicsItem::sceneEventFilter(watched, event);
+}
+
+void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    if (!designMode) {
+        QGraphicsItem::contextMenuEvent(event);
+        return;
+    }
+    if (!qobject_cast<DashboardWidget *>(proxy ? proxy->widget() : nullptr))
+        return;
+
+    QMenu menu;
+    QAction *configure = menu.addAction(u"Configure Widget..."_s);
+    menu.addAction(u"Bring to Front"_s);
+    menu.addAction(u"Send to Back"_s);
+    menu.addAction(u"Bring Forward"_s);
+    menu.addAction(u"Send Backward"_s);
+    menu.addSeparator();
+    QAction *remove = menu.addAction(u"Delete"_s);
+
+    QAction *chosen = menu.exec(event->screenPos());
+    event->accept();
+    if (!chosen)
+        return;
+    if (chosen == configure) {
+        DashboardWidgetConfigDialog dialog(widget);
+        dialog.exec();
+    } else if (chosen == remove) {
+        if (!scene())
+            return;
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
+            u"Are you sure you want to delete this widget?"_s, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::NoButton);
+        if (answer == QMessageBox::Yes)
+            removeFromCanvas();
+        return;
+    }
+    restackFromMenu(chosen->text());
+}
+
+void DashboardItem::restackFromMenu(const QString &choice)
+{
+    QGraphicsScene *canvas = scene();
+    if (!canvas)
+        return;
+    QList<qreal> levels;
+    const QList<QGraphicsItem *> all = canvas->items();
+    for (const QGraphicsItem *item : all) {
+        if (!item->parentItem() && qgraphicsitem_cast<const DashboardItem *>(item))
+            levels.append(item->zValue());
+    }
+    if (levels.isEmpty())
+        return;
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    const qsizetype n = levels.size();
+    const qsizetype i = levels.indexOf(zValue());
+
+    qreal z = zValue();
+    if (choice == u"Bring to Front")
+        z = levels.last() + 1;
+    else if (choice == u"Send to Back")
+        z = levels.first() - 1;
+    else if (choice == u"Bring Forward" && i >= 0 && i < n - 1)
+        z = levels.at(i + 1) + 0.5;
+    else if (choice == u"Send Backward" && i >= 1)
+        z = levels.at(i - 1) - 0.5;
+    else
+        return;
+    setZValue(z);
+    restackHandle();
+    update();
+}
+
+void DashboardItem::removeFromCanvas()
+{
+    if (!proxy)
+        return;
+    const QList<QDialog *> dialogs = widget->findChildren<QDialog *>();
+    for (QDialog *dialog : dialogs)
+        dialog->close();
+    widget->setAcceptDrops(false);
+    widget->clearFocus();
+
+    if (QGraphicsScene *canvas = scene())
+        canvas->removeItem(proxy);
+    // Hidden first: a detached widget would otherwise become a visible
+    // top-level window until it is destroyed.
+    widget->hide();
+    proxy->setWidget(nullptr);
+    delete proxy;
+    proxy = nullptr;
+
+    if (QGraphicsScene *canvas = scene())
+        canvas->removeItem(this);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { delete this; });
+}

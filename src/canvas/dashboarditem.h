@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QGraphicsItem>
+#include <QPointF>
+#include <QSizeF>
+
+class DashboardWidget;
+class QGraphicsProxyWidget;
+class QGraphicsRectItem;
+
+// Hosts one dashboard widget on the canvas. In design mode the user moves it
+// on the 10-unit grid, resizes it from the grip in its bottom-right corner
+// and configures, restacks or deletes it from its context menu; outside
+// design mode it is an inert frame and the widget just displays data.
+//
+// The item owns its widget. Sizes are whole multiples of 10 and never below
+// minimumSize().
+class DashboardItem : public QGraphicsItem
+{
+public:
+    enum { Type = UserType + 1 };
+
+    explicit DashboardItem(DashboardWidget *widget, QGraphicsItem *parent = nullptr);
+    ~DashboardItem() override;
+
+    int type() const override { return Type; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+        QWidget *widget = nullptr) override;
+
+    DashboardWidget *dashboardWidget() const { return widget; }
+    QSizeF itemSize() const { return size; }
+    // Raised to minimumSize(), then rounded up to multiples of 10.
+    void setSize(const QSizeF &requested);
+    QSizeF minimumSize() const;
+    // Keeps the grip above every item of the scene, whatever this item's z.
+    void restackHandle();
+
+    bool isDesignMode() const { return designMode; }
+    void setDesignMode(bool on);
+
+    // Takes the item off the canvas after the user confirmed the deletion;
+    // the item and its widget are destroyed on the next turn of the event
+    // loop, since the caller is still inside the item's own handler.
+    void removeFromCanvas();
+
+    // The grip square in item coordinates, edges included.
+    bool isOnGrip(const QPointF &pos) const;
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
+
+private:
+    QPointF localPos(const QPointF &scenePos) const;
+    void endDrag();
+    void restackFromMenu(const QString &choice);
+
+    QGraphicsProxyWidget *proxy = nullptr; // null once removed from the canvas
+    QGraphicsRectItem *resizeHandle = nullptr;
+    bool designMode = false;
+    bool moving = false;
+    bool resizing = false;
+    QPointF pressPos; // item coordinates where the current drag started
+    QSizeF size;
+    DashboardWidget *widget = nullptr;
+};

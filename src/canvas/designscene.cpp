@@ -1,0 +1,87 @@
+#include "designscene.h"
+
+#include "dashboarditem.h"
+#include "widgets/dashboardwidget.h"
+#include "widgets/dashboardwidgetfactory.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
+
+DesignScene::DesignScene(QObject *parent)
+    : QGraphicsScene(parent)
+{ }
+
+void DesignScene::setDesignMode(bool on)
+{
+    m_designMode = on;
+    update();
+}
+
+void DesignScene::applyDesignMode(bool on)
+{
+    setDesignMode(on);
+    const QList<DashboardItem *> all = dashboardItems();
+    for (DashboardItem *item : all)
+        item->setDesignMode(on);
+}
+
+QList<DashboardItem *> DesignScene::dashboardItems(Qt::SortOrder order) const
+{
+    QList<DashboardItem *> result;
+    const QList<QGraphicsItem *> all = items(order);
+    for (QGraphicsItem *item : all) {
+        if (item->parentItem())
+            continue;
+        if (auto *dashboardItem = qgraphicsitem_cast<DashboardItem *>(item))
+            result.append(dashboardItem);
+    }
+    return result;
+}
+
+DashboardItem *DesignScene::addWidgetFromPalette(const QString &typeName)
+{
+    DashboardWidget *widget = DashboardWidgetFactory::instance().create(typeName);
+    if (!widget)
+        return nullptr;
+    auto *item = new DashboardItem(widget);
+    addItem(item);
+    item->setSize(QSizeF(250, 250));
+    item->setPos(100, 100);
+    item->setDesignMode(m_designMode);
+
+    qreal top = item->zValue();
+    const QList<DashboardItem *> all = dashboardItems();
+    for (const DashboardItem *other : all)
+        top = qMax(top, other->zValue());
+    item->setZValue(top + 1);
+    item->restackHandle();
+    return item;
+}
+
+void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    painter->save();
+    if (!m_designMode) {
+        painter->fillRect(rect, QApplication::palette().color(QPalette::Window));
+        painter->restore();
+        return;
+    }
+    painter->fillRect(rect, Qt::white);
+    painter->setPen(
+        QPen(QColor(220, 220, 220, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+
+    const int left = int(std::floor(rect.left()));
+    const int right = int(std::ceil(rect.right()));
+    const int top = int(std::floor(rect.top()));
+    const int bottom = int(std::ceil(rect.bottom()));
+    // The remainder keeps the dividend's sign, so the first line lands on a
+    // multiple of the grid also left of or above the origin.
+    for (int x = left - (left % m_gridSize); x < right; x += m_gridSize)
+        painter->drawLine(x, top, x, bottom);
+    for (int y = top - (top % m_gridSize); y < bottom; y += m_gridSize)
+        painter->drawLine(left, y, right, y);
+    painter->restore();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QGraphicsScene>
+#include <QList>
+
+class DashboardItem;
+
+// The dashboard canvas. Its top-level items are exactly the DashboardItems;
+// proxies and grips are always their children. In design mode it paints a
+// grid on the 10-unit step that items snap to.
+class DesignScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    explicit DesignScene(QObject *parent = nullptr);
+
+    bool designMode() const { return m_designMode; }
+    // Only the scene's own flag and background; see applyDesignMode().
+    void setDesignMode(bool on);
+    // Switches the scene and every item on it, as the window does when it
+    // enters or leaves design mode.
+    void applyDesignMode(bool on);
+
+    int gridSize() const { return m_gridSize; }
+
+    // The top-level dashboard items in stacking order.
+    QList<DashboardItem *> dashboardItems(Qt::SortOrder order = Qt::DescendingOrder) const;
+
+    // Adds a widget of the palette's type at (100, 100), 250 x 250, above
+    // every other item, in the scene's current mode. nullptr (and nothing
+    // added) when the type is unknown.
+    DashboardItem *addWidgetFromPalette(const QString &typeName);
+
+protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    bool m_designMode = false;
+    const int m_gridSize = 10;
+};

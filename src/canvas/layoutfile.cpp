@@ -1,0 +1,99 @@
+#include "layoutfile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+QJsonObject LayoutFile::itemToJson(const LayoutItemRecord &item)
+{
+    return QJsonObject {
+        { u"type"_s, item.type },
+        { u"signals"_s, QJsonArray::fromStringList(item.signalEntries) },
+        { u"x"_s, item.x },
+        { u"y"_s, item.y },
+        { u"width"_s, item.width },
+        { u"height"_s, item.height },
+        { u"config"_s, item.config },
+        { u"z"_s, item.z },
+    };
+}
+
+LayoutItemRecord LayoutFile::itemFromJson(const QJsonObject &object)
+{
+    LayoutItemRecord item;
+    item.type = object.value(u"type").toString();
+    const QJsonArray entries = object.value(u"signals").toArray();
+    for (const QJsonValue &entry : entries)
+        item.signalEntries.append(entry.toVariant().toString());
+    item.x = object.value(u"x").toDouble();
+    item.y = object.value(u"y").toDouble();
+    item.width = object.value(u"width").toDouble();
+    item.height = object.value(u"height").toDouble();
+    item.config = object.value(u"config").toObject();
+    item.z = object.value(u"z").toDouble();
+    return item;
+}
+
+QByteArray LayoutFile::toJson(const LayoutDocument &document)
+{
+    QJsonArray items;
+    for (const LayoutItemRecord &item : document.items)
+        items.append(itemToJson(item));
+    const QJsonObject root {
+        { u"items"_s, items },
+        { u"windowGeometry"_s, QString::fromLatin1(document.windowGeometry.toBase64()) },
+        { u"windowState"_s, QString::fromLatin1(document.windowState.toBase64()) },
+        { u"isMaximized"_s, document.isMaximized },
+        { u"isFullScreen"_s, document.isFullScreen },
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool LayoutFile::fromJson(const QByteArray &json, LayoutDocument *document)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(json);
+    if (!parsed.isObject())
+        return false;
+    const QJsonObject root = parsed.object();
+    *document = LayoutDocument();
+    const QJsonArray items = root.value(u"items").toArray();
+    for (const QJsonValue &item : items)
+        document->items.append(itemFromJson(item.toObject()));
+    document->windowGeometry
+        = QByteArray::fromBase64(root.value(u"windowGeometry").toString().toLatin1());
+    document->windowState
+        = QByteArray::fromBase64(root.value(u"windowState").toString().toLatin1());
+    document->isMaximized = root.value(u"isMaximized").toBool();
+    document->isFullScreen = root.value(u"isFullScreen").toBool();
+    return true;
+}
+
+bool LayoutFile::write(const QString &path, const LayoutDocument &document)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray json = toJson(document);
+    // A short write may only surface when the buffer is flushed, and commit
+    // does not check that flush: a file cut off by a full disk would replace
+    // the old layout. Flush here and give up on any error.
+    if (file.write(json) != json.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+LayoutFile::ReadStatus LayoutFile::read(const QString &path, LayoutDocument *document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStatus::CannotOpen;
+    const QByteArray json = file.readAll();
+    file.close();
+    return fromJson(json, document) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
+}

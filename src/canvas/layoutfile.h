@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One dashboard item as a layout file stores it.
+struct LayoutItemRecord
+{
+    QString type; // empty when missing: no widget type has that name
+    QStringList signalEntries;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    QJsonObject config;
+    double z = 0;
+};
+
+// A whole layout file: the items and the main window's saved state.
+struct LayoutDocument
+{
+    QList<LayoutItemRecord> items;
+    QByteArray windowGeometry; // empty: the window's geometry stays as it is
+    QByteArray windowState; // empty: tool bars and docks stay as they are
+    bool isMaximized = false;
+    bool isFullScreen = false;
+};
+
+// Reads and writes layout files: one indented UTF-8 JSON object with the
+// "items" array and the window state Base64-encoded. Keys missing from a
+// file take their defaults; nothing here needs a widget.
+class LayoutFile
+{
+public:
+    enum class ReadStatus { Ok, CannotOpen, InvalidFormat };
+
+    static QJsonObject itemToJson(const LayoutItemRecord &item);
+    static LayoutItemRecord itemFromJson(const QJsonObject &object);
+
+    static QByteArray toJson(const LayoutDocument &document);
+    // False when the text is not a JSON object (unparsable text included).
+    static bool fromJson(const QByteArray &json, LayoutDocument *document);
+
+    // Writes through a temporary file that replaces path only once all of
+    // it is on disk, so a failed save leaves an existing layout untouched.
+    static bool write(const QString &path, const LayoutDocument &document);
+    static ReadStatus read(const QString &path, LayoutDocument *document);
+};

@@ -1,0 +1,477 @@
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+
+#include "canvas/uidriver.h"
+#include "widgets/dashboardwidgetfactory.h"
+#include "widgets/probewidget.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+
+// A scene shown in a view at twice the scene's scale, so that mouse events
+// on whole pixels reach half scene units.
+struct Canvas
+{
+    Canvas()
+    {
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.scale(2, 2);
+        view.resize(1400, 1200);
+        scene.setSceneRect(0, 0, 690, 590);
+        view.show();
+    }
+
+    DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = { 100, 100 },
+        QSizeF size = { 250, 250 })
+    {
+        auto *item = new DashboardItem(new ProbeWidget(kind));
+        scene.addItem(item);
+        item->setSize(size);
+        item->setPos(pos);
+        item->setDesignMode(scene.designMode());
+        return item;
+    }
+
+    QPoint at(const DashboardItem *item, QPointF local) const
+    {
+        return view.mapFromScene(item->mapToScene(local));
+    }
+
+    void press(const DashboardItem *item, QPointF local)
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(item, local));
+    }
+    void moveTo(QPoint viewPos) { QTest::mouseMove(view.viewport(), viewPos); }
+    void release(QPoint viewPos)
+    {
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, viewPos);
+    }
+
+    // Presses at local, drags by delta scene units in two steps and releases.
+    void drag(DashboardItem *item, QPointF local, QPointF delta)
+    {
+        const QPoint start = at(item, local);
+        const QPoint end = start + (delta * 2).toPoint();
+        press(item, local);
+        moveTo((start + end) / 2);
+        moveTo(end);
+        release(end);
+    }
+
+    void contextMenu(const DashboardItem *item, QPointF local)
+    {
+        const QPoint pos = at(item, local);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+
+    DesignScene scene;
+    QGraphicsView view { &scene };
+};
+
+class TestDashboardItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void paletteAddsOnTop();
+    void paletteIgnoresUnknownType();
+    void moveSnapsToGrid_data();
+    void moveSnapsToGrid();
+    void resizeFromGrip_data();
+    void resizeFromGrip();
+    void gripHitSquare_data();
+    void gripHitSquare();
+    void designModeOffIsInert();
+    void designModeShowsGripAndOutline();
+    void contextMenuStacking_data();
+    void contextMenuStacking();
+    void contextMenuConfigures();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void gridFallsOnMultiplesOfTen_data();
+    void gridFallsOnMultiplesOfTen();
+
+private:
+    static QList<QString> chooseFromMenu(Canvas &canvas, DashboardItem *item, const QString &text);
+    static bool hasOutlinePixels(Canvas &canvas, DashboardItem *item);
+};
+
+void TestDashboardItem::initTestCase()
+{
+    DashboardWidgetFactory::instance().registerType(
+        u"Probe"_s, [] { return new ProbeWidget(ProbeWidget::Single); }, QIcon());
+}
+
+void TestDashboardItem::paletteAddsOnTop()
+{
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *first = canvas.scene.addWidgetFromPalette(u"Probe"_s);
+    QVERIFY(first);
+    QCOMPARE(first->pos(), QPointF(100, 100));
+    QCOMPARE(first->itemSize(), QSizeF(250, 250));
+    QCOMPARE(first->zValue(), 1.0);
+    QVERIFY(first->isDesignMode());
+    QCOMPARE(first->dashboardWidget()->size(), QSize(250, 250));
+
+    first->setZValue(5);
+    canvas.scene.applyDesignMode(false);
+    DashboardItem *second = canvas.scene.addWidgetFromPalette(u"Probe"_s);
+    QCOMPARE(second->zValue(), 6.0);
+    QVERIFY(!second->isDesignMode());
+    QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *> { second, first }));
+}
+
+void TestDashboardItem::paletteIgnoresUnknownType()
+{
+    Canvas canvas;
+    QVERIFY(!canvas.scene.addWidgetFromPalette(u"probe"_s));
+    QVERIFY(canvas.scene.items().isEmpty());
+}
+
+void TestDashboardItem::moveSnapsToGrid_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("delta");
+    QTest::addColumn<QPointF>("to");
+
+    QTest::newRow("rounds to nearest") << QPointF(100, 100) << QPointF(14, -6) << QPointF(110, 90);
+    QTest::newRow("half rounds up") << QPointF(100, 100) << QPointF(15, 15) << QPointF(120, 120);
+    QTest::newRow("just below half")
+        << QPointF(100, 100) << QPointF(4.5, -4.5) << QPointF(100, 100);
+    QTest::newRow("negative half rounds away from zero")
+        << QPointF(0, 0) << QPointF(-15, -5) << QPointF(-20, -10);
+    QTest::newRow("off-grid start snaps") << QPointF(3, 7) << QPointF(0.5, 0) << QPointF(0, 10);
+}
+
+void TestDashboardItem::moveSnapsToGrid()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, delta);
+    QFETCH(QPointF, to);
+
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *item = canvas.add(ProbeWidget::Single, from);
+    canvas.drag(item, QPointF(50, 50), delta);
+    QCOMPARE(item->pos(), to);
+    QCOMPARE(item->itemSize(), QSizeF(250, 250));
+}
+
+void TestDashboardItem::resizeFromGrip_data()
+{
+    QTest::addColumn<QSize>("hint");
+    QTest::addColumn<QPointF>("target"); // item coordinates
+    QTest::addColumn<QSizeF>("size");
+
+    QTest::newRow("rounds up") << QSize() << QPointF(93.5, 41) << QSizeF(100, 60);
+    QTest::newRow("grows") << QSize() << QPointF(301, 150) << QSizeF(310, 150);
+    QTest::newRow("stops at default minimum") << QSize() << QPointF(10, -30) << QSizeF(80, 60);
+    QTest::newRow("minimum from the widget's hint, rounded up")
+        << QSize(40, 123) << QPointF(10, 10) << QSizeF(80, 130);
+}
+
+void TestDashboardItem::resizeFromGrip()
+{
+    QFETCH(QSize, hint);
+    QFETCH(QPointF, target);
+    QFETCH(QSizeF, size);
+
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *item = canvas.add();
+    static_cast<ProbeWidget *>(item->dashboardWidget())->hint = hint;
+
+    canvas.press(item, QPointF(245, 245));
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::SizeFDiagCursor);
+    const QPoint end = canvas.at(item, target);
+    canvas.moveTo(end);
+    canvas.release(end);
+    QVERIFY(!QApplication::overrideCursor());
+
+    QCOMPARE(item->itemSize(), size);
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    QCOMPARE(item->dashboardWidget()->size(), size.toSize());
+    auto *grip = qgraphicsitem_cast<QGraphicsRectItem *>(item->childItems().at(1));
+    QVERIFY(grip);
+    QCOMPARE(grip->rect(), QRectF(size.width() - 12, size.height() - 12, 12, 12));
+}
+
+void TestDashboardItem::gripHitSquare_data()
+{
+    QTest::addColumn<QPointF>("offset"); // from the bottom-right corner
+    QTest::addColumn<bool>("resizes");
+
+    QTest::newRow("grip's top-left corner") << QPointF(-12, -12) << true;
+    QTest::newRow("inside the grip") << QPointF(-1, -1) << true;
+    QTest::newRow("left of the grip") << QPointF(-12.5, -1) << false;
+    QTest::newRow("above the grip") << QPointF(-1, -12.5) << false;
+}
+
+void TestDashboardItem::gripHitSquare()
+{
+    QFETCH(QPointF, offset);
+    QFETCH(bool, resizes);
+
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *item = canvas.add(ProbeWidget::Single, { 100, 100 }, { 200, 100 });
+    QCOMPARE(item->isOnGrip(QPointF(200, 100) + offset), resizes);
+
+    canvas.drag(item, QPointF(200, 100) + offset, QPointF(30, 40));
+    if (resizes) {
+        // The corner follows the mouse, rounded up to the grid.
+        const QPointF corner = QPointF(200, 100) + offset + QPointF(30, 40);
+        QCOMPARE(item->itemSize(),
+            QSizeF(std::ceil(corner.x() / 10) * 10, std::ceil(corner.y() / 10) * 10));
+        QCOMPARE(item->pos(), QPointF(100, 100));
+    } else {
+        QCOMPARE(item->itemSize(), QSizeF(200, 100));
+        QCOMPARE(item->pos(), QPointF(130, 140));
+    }
+}
+
+bool TestDashboardItem::hasOutlinePixels(Canvas &canvas, DashboardItem *item)
+{
+    const QImage image = canvas.view.viewport()->grab().toImage();
+    // The dashed outline straddles the left edge; one view pixel outside it
+    // is either outline blue or background.
+    const int x = canvas.at(item, { 0, 0 }).x() - 1;
+    for (int y = canvas.at(item, { 0, 0 }).y(); y < canvas.at(item, { 0, 100 }).y(); ++y) {
+        if (image.pixelColor(x, y) == QColor(0, 0, 255))
+            return true;
+    }
+    return false;
+}
+
+void TestDashboardItem::designModeOffIsInert()
+{
+    Canvas canvas;
+    DashboardItem *item = canvas.add();
+    QVERIFY(!item->isDesignMode());
+
+    canvas.drag(item, QPointF(50, 50), QPointF(40, 40));
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    canvas.drag(item, QPointF(245, 245), QPointF(40, 40));
+    QCOMPARE(item->itemSize(), QSizeF(250, 250));
+    QVERIFY(!QApplication::overrideCursor());
+
+    bool menuShown = false;
+    QTimer *watcher = whenShown<QMenu>([&](QMenu *menu) {
+        menuShown = true;
+        menu->close();
+    });
+    canvas.contextMenu(item, QPointF(50, 50));
+    QTest::qWait(50); // nothing to wait for: the menu must not appear at all
+    delete watcher;
+    QVERIFY(!menuShown);
+
+    QVERIFY(!item->childItems().at(1)->isVisible());
+    QVERIFY(!hasOutlinePixels(canvas, item));
+}
+
+void TestDashboardItem::designModeShowsGripAndOutline()
+{
+    Canvas canvas;
+    DashboardItem *item = canvas.add();
+    canvas.scene.applyDesignMode(true);
+    QVERIFY(item->isDesignMode());
+    QVERIFY(item->childItems().at(1)->isVisible());
+    QVERIFY(hasOutlinePixels(canvas, item));
+    QCOMPARE(item->dashboardWidget()->cursor().shape(), Qt::OpenHandCursor);
+
+    canvas.scene.applyDesignMode(false);
+    QVERIFY(!item->childItems().at(1)->isVisible());
+    QCOMPARE(item->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+QList<QString> TestDashboardItem::chooseFromMenu(
+    Canvas &canvas, DashboardItem *item, const QString &text)
+{
+    QList<QString> texts;
+    whenShown<QMenu>([&](QMenu *menu) {
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            texts.append(action->isSeparator() ? u"-"_s : action->text());
+            if (action->text() == text)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+    });
+    canvas.contextMenu(item, QPointF(50, 50));
+    return texts;
+}
+
+void TestDashboardItem::contextMenuStacking_data()
+{
+    QTest::addColumn<QList<qreal>>("levels");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qreal>("z");
+
+    const QList<qreal> mixed { 0, 1, 1, 3 };
+    QTest::newRow("forward over a tie") << mixed << 1 << u"Bring Forward"_s << 3.5;
+    QTest::newRow("backward at the bottom") << mixed << 0 << u"Send Backward"_s << 0.0;
+    QTest::newRow("to back") << mixed << 3 << u"Send to Back"_s << -1.0;
+    QTest::newRow("to front") << mixed << 0 << u"Bring to Front"_s << 4.0;
+    QTest::newRow("forward at the top") << mixed << 3 << u"Bring Forward"_s << 3.0;
+    QTest::newRow("backward from a tie") << mixed << 2 << u"Send Backward"_s << -0.5;
+    QTest::newRow("front of a lone item") << QList<qreal> { 2 } << 0 << u"Bring to Front"_s << 3.0;
+    QTest::newRow("fractional levels")
+        << QList<qreal> { -0.5, 0.25, 7 } << 2 << u"Send Backward"_s << -0.25;
+}
+
+void TestDashboardItem::contextMenuStacking()
+{
+    QFETCH(QList<qreal>, levels);
+    QFETCH(int, target);
+    QFETCH(QString, action);
+    QFETCH(qreal, z);
+
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    QList<DashboardItem *> items;
+    // Side by side, so that the context menu reaches the target only.
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        items.append(canvas.add(ProbeWidget::Single, QPointF(100 * i, 0), QSizeF(90, 90)));
+        items.last()->setZValue(levels.at(i));
+    }
+
+    const QList<QString> texts = chooseFromMenu(canvas, items.at(target), action);
+    QCOMPARE(texts,
+        (QList<QString> { u"Configure Widget..."_s, u"Bring to Front"_s, u"Send to Back"_s,
+            u"Bring Forward"_s, u"Send Backward"_s, u"-"_s, u"Delete"_s }));
+    QCOMPARE(items.at(target)->zValue(), z);
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        if (i != target)
+            QCOMPARE(items.at(i)->zValue(), levels.at(i));
+    }
+}
+
+void TestDashboardItem::contextMenuConfigures()
+{
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *item = canvas.add();
+    item->setZValue(2);
+    auto *widget = static_cast<ProbeWidget *>(item->dashboardWidget());
+
+    QString title;
+    whenShown<QDialog>([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        widget->captionEdit->setText(u"configured"_s);
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    chooseFromMenu(canvas, item, u"Configure Widget..."_s);
+    QCOMPARE(title, u"Configure Widget"_s);
+    QCOMPARE(widget->caption, u"configured"_s);
+    QCOMPARE(item->zValue(), 2.0);
+}
+
+void TestDashboardItem::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestDashboardItem::deleteAsksFirst()
+{
+    QFETCH(bool, yes);
+
+    Canvas canvas;
+    canvas.scene.applyDesignMode(true);
+    DashboardItem *other = canvas.add(ProbeWidget::Single, { 400, 100 }, { 100, 100 });
+    DashboardItem *item = canvas.add();
+    item->setZValue(3);
+    QPointer<DashboardWidget> widget = item->dashboardWidget();
+    // A dialog the widget opened must not outlive it.
+    auto *openDialog = new QDialog(widget);
+    openDialog->show();
+
+    QString title, text;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        title = box->windowTitle();
+        text = box->text();
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    });
+    chooseFromMenu(canvas, item, u"Delete"_s);
+    QCOMPARE(title, u"Delete Widget"_s);
+    QCOMPARE(text, u"Are you sure you want to delete this widget?"_s);
+
+    if (yes) {
+        QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *> { other });
+        QVERIFY(!item->scene());
+        QVERIFY(widget);
+        QVERIFY(!widget->isVisible());
+        QTRY_VERIFY(!widget); // item and widget go on the next turn of the loop
+        QCOMPARE(canvas.scene.items().size(), 3); // the other item, its proxy and grip
+    } else {
+        QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *> { item, other }));
+        QCOMPARE(item->zValue(), 3.0);
+        QVERIFY(openDialog->isVisible());
+        QTest::qWait(20);
+        QVERIFY(widget);
+        QVERIFY(widget->isVisible());
+    }
+}
+
+void TestDashboardItem::gridFallsOnMultiplesOfTen_data()
+{
+    QTest::addColumn<QRectF>("region");
+    QTest::newRow("positive") << QRectF(13, 7, 40, 40);
+    QTest::newRow("negative") << QRectF(-37, -23, 40, 40);
+}
+
+void TestDashboardItem::gridFallsOnMultiplesOfTen()
+{
+    QFETCH(QRectF, region);
+    DesignScene scene;
+    scene.setDesignMode(true);
+
+    QImage image(region.size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(image.rect()), region);
+    }
+    const QColor line(220, 220, 220);
+    // Scan a row away from any horizontal line and a column away from any
+    // vertical one: grid pixels appear exactly on multiples of ten.
+    const int clearRow = 5 - ((int(region.top()) % 10) + 10) % 10 + 10;
+    const int clearColumn = 5 - ((int(region.left()) % 10) + 10) % 10 + 10;
+    for (int x = 0; x < image.width(); ++x) {
+        const int sceneX = int(region.left()) + x;
+        QCOMPARE(image.pixelColor(x, clearRow) == line, sceneX % 10 == 0);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const int sceneY = int(region.top()) + y;
+        QCOMPARE(image.pixelColor(clearColumn, y) == line, sceneY % 10 == 0);
+    }
+
+    scene.setDesignMode(false);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(image.rect()), region);
+    }
+    QCOMPARE(image.pixelColor(0, 0), QApplication::palette().color(QPalette::Window));
+}
+
+QTEST_MAIN(TestDashboardItem)
+#include "tst_dashboarditem.moc"

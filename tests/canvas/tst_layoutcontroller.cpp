@@ -1,0 +1,384 @@
+#include "canvas/layoutcontroller.h"
+
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+#include "canvas/filesizelimit.h"
+#include "canvas/uidriver.h"
+#include "widgets/dashboardwidgetfactory.h"
+#include "widgets/probewidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+// What the user saw of a file dialog or a message box.
+struct Seen
+{
+    QString title;
+    QString text; // message text, or the dialog's preselected file
+    QString directory;
+    QStringList filters;
+};
+
+class TestLayoutController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roundTripReproducesTheDashboard();
+    void saveRenumbersStably();
+    void saveCancelledWritesNothing();
+    void failedSaveKeepsTheOldFile();
+    void loadFailures_data();
+    void loadFailures();
+    void loadSkipsUnknownTypesAndDefaultsMissingKeys();
+    void loadWithoutWindowKeysKeepsTheWindow();
+    void loadTakesTheSceneMode();
+
+private:
+    // Answers the next file dialog with path (empty: cancel), confirming an
+    // overwrite, then arms a collector for the message box that may follow.
+    void answerFileDialog(const QString &path, Seen *dialog, Seen *message = nullptr);
+    DashboardItem *add(const QString &type, QPointF pos, QSizeF size, qreal z);
+    void writeFile(const QString &path, const QByteArray &content);
+    QString layouts() const { return project.path() + u"/layouts"_s; }
+
+    QTemporaryDir project;
+    std::unique_ptr<QMainWindow> window;
+    DesignScene *scene = nullptr;
+    QTimer *messageWatcher = nullptr;
+};
+
+void TestLayoutController::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    auto &factory = DashboardWidgetFactory::instance();
+    factory.registerType(
+        u"Probe"_s, [] { return new ProbeWidget(ProbeWidget::Single); }, QIcon());
+    factory.registerType(
+        u"MultiProbe"_s, [] { return new ProbeWidget(ProbeWidget::Multi); }, QIcon());
+    factory.registerType(
+        u"PlainProbe"_s,
+        [] {
+            auto *widget = new ProbeWidget(ProbeWidget::Plain);
+            widget->hint = QSize(40, 123);
+            return widget;
+        },
+        QIcon());
+}
+
+void TestLayoutController::init()
+{
+    window = std::make_unique<QMainWindow>();
+    auto *toolbar = window->addToolBar(u"Controls"_s);
+    toolbar->setObjectName(u"tb_controls"_s);
+    scene = new DesignScene(window.get());
+    window->resize(640, 480);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestLayoutController::cleanup()
+{
+    delete messageWatcher;
+    messageWatcher = nullptr;
+    window.reset();
+    QDir(layouts()).removeRecursively();
+}
+
+void TestLayoutController::answerFileDialog(const QString &path, Seen *dialog, Seen *message)
+{
+    whenShown<QFileDialog>([this, path, dialog, message](QFileDialog *fileDialog) {
+        dialog->title = fileDialog->windowTitle();
+        dialog->directory = fileDialog->directory().absolutePath();
+        dialog->filters = fileDialog->nameFilters();
+        dialog->text = fileDialog->selectedFiles().value(0);
+        if (path.isEmpty()) {
+            fileDialog->reject();
+            return;
+        }
+        if (QFile::exists(path) && fileDialog->acceptMode() == QFileDialog::AcceptSave) {
+            whenShown<QMessageBox>([](QMessageBox *box) {
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        }
+        fileDialog->selectFile(path);
+        static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
+        if (message) {
+            messageWatcher = whenShown<QMessageBox>([this, message](QMessageBox *box) {
+                messageWatcher = nullptr;
+                message->title = box->windowTitle();
+                message->text = box->text();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+        }
+    });
+}
+
+DashboardItem *TestLayoutController::add(const QString &type, QPointF pos, QSizeF size, qreal z)
+{
+    auto *item = new DashboardItem(DashboardWidgetFactory::instance().create(type));
+    scene->addItem(item);
+    item->setPos(pos);
+    item->setSize(size);
+    item->setZValue(z);
+    return item;
+}
+
+void TestLayoutController::writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestLayoutController::roundTripReproducesTheDashboard()
+{
+    DashboardItem *single = add(u"Probe"_s, { 100, 100 }, { 250, 250 }, 5);
+    single->dashboardWidget()->setSignalNames({ u"speed : Vehicle speed"_s });
+    static_cast<ProbeWidget *>(single->dashboardWidget())->caption = u"Speed"_s;
+    DashboardItem *multi = add(u"MultiProbe"_s, { -30, 47 }, { 300, 120 }, -1);
+    multi->dashboardWidget()->setSignalNames({ u"rpm"_s, u"boost"_s });
+    DashboardItem *tall = add(u"PlainProbe"_s, { 400, 10 }, { 80, 130 }, 2);
+    window->findChild<QToolBar *>()->hide();
+
+    const QString path = layouts() + u"/bench.json"_s;
+    Seen dialog;
+    answerFileDialog(path, &dialog);
+    LayoutController::saveLayout(window.get(), scene, project.path());
+    QCOMPARE(dialog.title, u"Save Layout"_s);
+    QCOMPARE(dialog.text, layouts() + u"/layout.json"_s);
+    QCOMPARE(dialog.filters, QStringList { u"Layouts (*.json)"_s });
+    QCOMPARE(QList<qreal>({ single->zValue(), multi->zValue(), tall->zValue() }),
+        QList<qreal>({ 2, 0, 1 }));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray items = root.value(u"items").toArray();
+    QStringList typesTopFirst;
+    QList<double> zs;
+    for (const QJsonValue &item : items) {
+        typesTopFirst.append(item[u"type"].toString());
+        zs.append(item[u"z"].toDouble());
+    }
+    QCOMPARE(typesTopFirst, (QStringList { u"Probe"_s, u"PlainProbe"_s, u"MultiProbe"_s }));
+    QCOMPARE(zs, (QList<double> { 2, 1, 0 }));
+
+    // Replace the dashboard, show the tool bar again, then load.
+    delete single;
+    delete multi;
+    add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 0);
+    window->findChild<QToolBar *>()->show();
+    Seen openDialog;
+    answerFileDialog(path, &openDialog);
+    LayoutController::loadLayout(window.get(), scene, project.path());
+    QCOMPARE(openDialog.title, u"Load Layout"_s);
+    QCOMPARE(openDialog.directory, layouts());
+    QCOMPARE(openDialog.filters, QStringList { u"Layouts (*.json)"_s });
+
+    const QList<DashboardItem *> loaded = scene->dashboardItems();
+    QCOMPARE(loaded.size(), 3);
+    auto *probe = static_cast<ProbeWidget *>(loaded.at(0)->dashboardWidget());
+    QCOMPARE(probe->typeName(), u"Probe"_s);
+    QCOMPARE(probe->signalNames(), QStringList { u"speed : Vehicle speed"_s });
+    QCOMPARE(probe->caption, u"Speed"_s);
+    QCOMPARE(loaded.at(0)->pos(), QPointF(100, 100));
+    QCOMPARE(loaded.at(0)->itemSize(), QSizeF(250, 250));
+    QCOMPARE(loaded.at(0)->zValue(), 2.0);
+    QCOMPARE(loaded.at(1)->dashboardWidget()->typeName(), u"PlainProbe"_s);
+    QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 130));
+    QCOMPARE(
+        loaded.at(2)->dashboardWidget()->signalNames(), (QStringList { u"rpm"_s, u"boost"_s }));
+    QCOMPARE(loaded.at(2)->pos(), QPointF(-30, 47));
+    QCOMPARE(loaded.at(2)->itemSize(), QSizeF(300, 120));
+    QCOMPARE(loaded.at(2)->zValue(), 0.0);
+    QVERIFY(window->findChild<QToolBar *>()->isHidden());
+}
+
+void TestLayoutController::saveRenumbersStably()
+{
+    // Equal z-values: the later added item is stacked above.
+    DashboardItem *a = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 3);
+    DashboardItem *b = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 3);
+    DashboardItem *c = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, -7.5);
+    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *> { b, a, c }));
+    LayoutController::normalizeZOrder(scene);
+    QCOMPARE(QList<qreal>({ a->zValue(), b->zValue(), c->zValue() }), QList<qreal>({ 1, 2, 0 }));
+    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *> { b, a, c }));
+}
+
+void TestLayoutController::saveCancelledWritesNothing()
+{
+    DashboardItem *item = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 4);
+    Seen dialog;
+    answerFileDialog(QString(), &dialog);
+    LayoutController::saveLayout(window.get(), scene, project.path());
+    QCOMPARE(dialog.title, u"Save Layout"_s);
+    // The layouts folder is made and the z-values renumbered, nothing written.
+    QVERIFY(QFileInfo(layouts()).isDir());
+    QVERIFY(QDir(layouts()).isEmpty());
+    QCOMPARE(item->zValue(), 0.0);
+}
+
+void TestLayoutController::failedSaveKeepsTheOldFile()
+{
+    const QString path = layouts() + u"/layout.json"_s;
+    const QByteArray old = "{\"items\": []}";
+    writeFile(path, old);
+    for (int i = 0; i < 30; ++i)
+        add(u"Probe"_s, { 10.0 * i, 0 }, { 100, 100 }, i);
+
+    Seen dialog, message;
+    {
+        FileSizeLimit fullDisk(100);
+        QVERIFY(fullDisk.isActive());
+        answerFileDialog(path, &dialog, &message);
+        LayoutController::saveLayout(window.get(), scene, project.path());
+    }
+    QCOMPARE(message.title, u"Error"_s);
+    QCOMPARE(message.text, u"Could not save layout."_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(layouts()).entryList(QDir::Files), QStringList { u"layout.json"_s });
+}
+
+void TestLayoutController::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("vanishes");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("cancelled") << QByteArray() << false << QString();
+    QTest::newRow("file vanished") << QByteArray("{}") << true << u"Could not load layout."_s;
+    QTest::newRow("array") << QByteArray("[]") << false << u"Invalid layout format."_s;
+    QTest::newRow("unparsable") << QByteArray("{\"items\": [") << false
+                                << u"Invalid layout format."_s;
+}
+
+void TestLayoutController::loadFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, vanishes);
+    QFETCH(QString, message);
+
+    DashboardItem *item = add(u"Probe"_s, { 20, 30 }, { 100, 100 }, 1);
+    const QString path = layouts() + u"/bad.json"_s;
+    if (!content.isEmpty())
+        writeFile(path, content);
+
+    Seen dialog, box;
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        dialog.title = fileDialog->windowTitle();
+        if (content.isEmpty()) {
+            fileDialog->reject();
+            return;
+        }
+        fileDialog->selectFile(path);
+        static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
+        if (vanishes)
+            QFile::remove(path);
+        messageWatcher = whenShown<QMessageBox>([&](QMessageBox *shown) {
+            messageWatcher = nullptr;
+            box.title = shown->windowTitle();
+            box.text = shown->text();
+            QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    });
+    LayoutController::loadLayout(window.get(), scene, project.path());
+
+    QCOMPARE(dialog.title, u"Load Layout"_s);
+    QCOMPARE(box.text, message);
+    if (!message.isEmpty())
+        QCOMPARE(box.title, u"Error"_s);
+    QCOMPARE(scene->dashboardItems(), QList<DashboardItem *> { item });
+    QCOMPARE(item->pos(), QPointF(20, 30));
+}
+
+void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
+{
+    const QString path = layouts() + u"/mixed.json"_s;
+    writeFile(path, R"({"items": [
+        {"type": "Clock", "x": 10, "y": 10, "width": 100, "height": 100},
+        {"type": "probe"},
+        5,
+        {"type": "PlainProbe", "x": 13, "y": 27, "width": 95, "height": 0, "z": 4},
+        {"type": "Probe", "signals": ["speed", 5]}
+    ]})");
+    add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 0);
+
+    Seen dialog, message;
+    answerFileDialog(path, &dialog, &message);
+    LayoutController::loadLayout(window.get(), scene, project.path());
+    QVERIFY(message.text.isEmpty());
+
+    const QList<DashboardItem *> loaded = scene->dashboardItems();
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(loaded.at(0)->dashboardWidget()->typeName(), u"PlainProbe"_s);
+    QCOMPARE(loaded.at(0)->pos(), QPointF(13, 27)); // not snapped
+    QCOMPARE(loaded.at(0)->itemSize(), QSizeF(100, 130));
+    QCOMPARE(loaded.at(0)->zValue(), 4.0);
+    QCOMPARE(loaded.at(1)->pos(), QPointF(0, 0));
+    QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 60));
+    QCOMPARE(loaded.at(1)->zValue(), 0.0);
+    QCOMPARE(loaded.at(1)->dashboardWidget()->signalNames(), (QStringList { u"speed"_s, u"5"_s }));
+}
+
+void TestLayoutController::loadWithoutWindowKeysKeepsTheWindow()
+{
+    const QString path = layouts() + u"/items.json"_s;
+    writeFile(path, R"({"items": []})");
+    window->findChild<QToolBar *>()->hide();
+    const QByteArray geometry = window->saveGeometry();
+    const QByteArray state = window->saveState(0);
+
+    Seen dialog;
+    answerFileDialog(path, &dialog);
+    LayoutController::loadLayout(window.get(), scene, project.path());
+    QCOMPARE(window->saveGeometry(), geometry);
+    QCOMPARE(window->saveState(0), state);
+    QVERIFY(!window->isFullScreen());
+    QVERIFY(!window->isMaximized());
+
+    writeFile(path, R"({"items": [], "isFullScreen": true, "isMaximized": true})");
+    answerFileDialog(path, &dialog);
+    LayoutController::loadLayout(window.get(), scene, project.path());
+    QVERIFY(window->isFullScreen());
+}
+
+void TestLayoutController::loadTakesTheSceneMode()
+{
+    const QString path = layouts() + u"/two.json"_s;
+    writeFile(path, R"({"items": [{"type": "Probe", "width": 100, "height": 100}]})");
+    for (bool design : { false, true }) {
+        scene->applyDesignMode(design);
+        Seen dialog;
+        answerFileDialog(path, &dialog);
+        LayoutController::loadLayout(window.get(), scene, project.path());
+        const QList<DashboardItem *> loaded = scene->dashboardItems();
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.at(0)->isDesignMode(), design);
+        QCOMPARE(loaded.at(0)->childItems().at(1)->isVisible(), design);
+    }
+    scene->applyDesignMode(false);
+    scene->applyDesignMode(true);
+    QVERIFY(scene->dashboardItems().at(0)->childItems().at(1)->isVisible());
+}
+
+QTEST_MAIN(TestLayoutController)
+#include "tst_layoutcontroller.moc"

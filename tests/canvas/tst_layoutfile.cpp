@@ -1,0 +1,195 @@
+#include "canvas/layoutfile.h"
+
+#include "canvas/filesizelimit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestLayoutFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip();
+    void writesTheFileShape();
+    void missingKeysTakeDefaults();
+    void rejectsAnythingButAnObject_data();
+    void rejectsAnythingButAnObject();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void readReportsUnopenableFile();
+
+private:
+    static LayoutDocument sample(int itemCount);
+};
+
+LayoutDocument TestLayoutFile::sample(int itemCount)
+{
+    LayoutDocument document;
+    for (int i = 0; i < itemCount; ++i) {
+        LayoutItemRecord item;
+        item.type = u"DigitalDisplay"_s;
+        item.signalEntries = { u"speed : Vehicle speed"_s, u"rpm"_s };
+        item.x = 100 + i;
+        item.y = -35.5;
+        item.width = 250;
+        item.height = 120;
+        item.config = { { u"decimalPlaces"_s, 1 }, { u"signal"_s, QString() } };
+        item.z = i;
+        document.items.append(item);
+    }
+    document.windowGeometry = QByteArray("\x01\xd9\xd0\xcb\x00\x03", 6);
+    document.windowState = QByteArray("\x00\xff\x00 state", 9);
+    document.isMaximized = true;
+    return document;
+}
+
+void TestLayoutFile::roundTrip()
+{
+    const LayoutDocument written = sample(3);
+    LayoutDocument read;
+    QVERIFY(LayoutFile::fromJson(LayoutFile::toJson(written), &read));
+    QCOMPARE(read.items.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const LayoutItemRecord &a = written.items.at(i);
+        const LayoutItemRecord &b = read.items.at(i);
+        QCOMPARE(b.type, a.type);
+        QCOMPARE(b.signalEntries, a.signalEntries);
+        QCOMPARE(QPointF(b.x, b.y), QPointF(a.x, a.y));
+        QCOMPARE(QSizeF(b.width, b.height), QSizeF(a.width, a.height));
+        QCOMPARE(b.config, a.config);
+        QCOMPARE(b.z, a.z);
+    }
+    QCOMPARE(read.windowGeometry, written.windowGeometry);
+    QCOMPARE(read.windowState, written.windowState);
+    QCOMPARE(read.isMaximized, true);
+    QCOMPARE(read.isFullScreen, false);
+}
+
+void TestLayoutFile::writesTheFileShape()
+{
+    const QByteArray json = LayoutFile::toJson(sample(1));
+    QVERIFY(json.contains("\n    \"")); // indented
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    QCOMPARE(root.value(u"windowState").toString(), u"AP8AIHN0YXRl"_s);
+    QVERIFY(root.value(u"isMaximized").isBool());
+    const QJsonObject item = root.value(u"items").toArray().at(0).toObject();
+    QCOMPARE(item.keys(),
+        (QStringList { u"config"_s, u"height"_s, u"signals"_s, u"type"_s, u"width"_s, u"x"_s,
+            u"y"_s, u"z"_s }));
+    QCOMPARE(item.value(u"signals").toArray().at(0).toString(), u"speed : Vehicle speed"_s);
+}
+
+void TestLayoutFile::missingKeysTakeDefaults()
+{
+    LayoutDocument document;
+    QVERIFY(LayoutFile::fromJson(R"({"items": [{"signals": ["a", 5, true]}, 7,
+                                     {"type": "Line", "config": [1], "z": "high"}]})",
+        &document));
+    QCOMPARE(document.items.size(), 3);
+    const LayoutItemRecord &first = document.items.at(0);
+    QVERIFY(first.type.isEmpty());
+    QCOMPARE(first.signalEntries, (QStringList { u"a"_s, u"5"_s, u"true"_s }));
+    QCOMPARE(QSizeF(first.width, first.height), QSizeF(0, 0));
+    QCOMPARE(QPointF(first.x, first.y), QPointF(0, 0));
+    // Elements that are no objects become empty items, skipped for their type.
+    QVERIFY(document.items.at(1).type.isEmpty());
+    QCOMPARE(document.items.at(2).type, u"Line"_s);
+    QVERIFY(document.items.at(2).config.isEmpty());
+    QCOMPARE(document.items.at(2).z, 0.0);
+    // Without window keys nothing asks for the window to change.
+    QVERIFY(document.windowGeometry.isEmpty());
+    QVERIFY(document.windowState.isEmpty());
+    QVERIFY(!document.isMaximized && !document.isFullScreen);
+}
+
+void TestLayoutFile::rejectsAnythingButAnObject_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("array") << QByteArray("[]");
+    QTest::newRow("syntax error") << QByteArray("{\"items\": [");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage bytes") << QByteArray("\xff\xfe\x00\x01", 4);
+}
+
+void TestLayoutFile::rejectsAnythingButAnObject()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bad.json"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    LayoutDocument document;
+    QCOMPARE(LayoutFile::read(path, &document), LayoutFile::ReadStatus::InvalidFormat);
+}
+
+void TestLayoutFile::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("parent is a regular file") << false;
+    QTest::newRow("disk full during the write") << true;
+}
+
+void TestLayoutFile::failedWriteKeepsTheOldFile()
+{
+    QFETCH(bool, diskFull);
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(u"layout.json"_s);
+    const QByteArray oldContent = LayoutFile::toJson(sample(1));
+    QVERIFY(LayoutFile::write(oldPath, sample(1)));
+
+    bool written = true;
+    if (diskFull) {
+        FileSizeLimit limit(200);
+        QVERIFY(limit.isActive());
+        written = LayoutFile::write(oldPath, sample(20));
+    } else {
+        written = LayoutFile::write(oldPath + u"/inner.json"_s, sample(20));
+    }
+    QVERIFY(!written);
+
+    QFile file(oldPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), oldContent);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"layout.json"_s });
+
+    // Once the disk has room again the same save replaces the file whole.
+    QVERIFY(LayoutFile::write(oldPath, sample(20)));
+    LayoutDocument read;
+    QCOMPARE(LayoutFile::read(oldPath, &read), LayoutFile::ReadStatus::Ok);
+    QCOMPARE(read.items.size(), 20);
+}
+
+void TestLayoutFile::readReportsUnopenableFile()
+{
+    QTemporaryDir dir;
+    LayoutDocument document;
+    QCOMPARE(LayoutFile::read(dir.filePath(u"missing.json"_s), &document),
+        LayoutFile::ReadStatus::CannotOpen);
+    QCOMPARE(LayoutFile::read(dir.path(), &document), LayoutFile::ReadStatus::CannotOpen);
+}
+
+// Without a GUI application there is no platform to choose; the option that
+// every test is started with is dropped.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    const qsizetype platform = arguments.indexOf(u"-platform"_s);
+    if (platform > 0)
+        arguments.remove(platform, qMin<qsizetype>(2, arguments.size() - platform));
+    TestLayoutFile test;
+    return QTest::qExec(&test, arguments);
+}
+#include "tst_layoutfile.moc"
