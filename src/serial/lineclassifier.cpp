@@ -7,8 +7,13 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +33,97 @@ inline bool isDigit(char c)
 
 bool isAscii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return (any & 0x80) == 0;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    quint64 any = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        any |= word;
+    }
+    for (; p < end; ++p)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// Decimal numbers short enough to convert exactly with one floating-point
+// operation: the mantissa digits as an integer below 2^53 and a power of ten
+// up to 1e22 are both exact doubles, so their correctly rounded product or
+// quotient is the correctly rounded value of the text, the same double
+// std::from_chars and QString::toDouble produce. Takes the grammar of
+// isPlainDecimal; returns false for anything else or anything longer, which
+// the general conversion then handles.
+bool toShortDecimal(QByteArrayView s, double &out)
+{
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int MaxDigits = 19; // fits a quint64
+    const char *p = s.data();
+    const char *const end = p + s.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    quint64 mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    for (; p < end && isDigit(*p); ++p, ++digits)
+        mantissa = mantissa * 10 + quint64(*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p); ++p, ++digits, --exponent)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+    }
+    if (digits == 0 || digits > MaxDigits)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        int explicitExponent = 0;
+        const char *exponentDigits = p;
+        for (; p < end && isDigit(*p) && p - exponentDigits < 4; ++p)
+            explicitExponent = explicitExponent * 10 + (*p - '0');
+        if (p == exponentDigits)
+            return false;
+        exponent += negativeExponent ? -explicitExponent : explicitExponent;
+    }
+    if (p != end || mantissa > (quint64(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    double value = double(mantissa);
+    if (exponent < 0)
+        value /= powersOfTen[-exponent];
+    else
+        value *= powersOfTen[exponent];
+    out = negative ? -value : value;
+    return true;
+}
+
+// An ASCII text as a QString, written into `target` in place when nobody
+// else holds it and it is short (as device lines are), so that the string
+// of every line does not cost an allocation. Zero-extending 7-bit bytes is
+// exactly what fromLatin1 and fromUtf8 give for them.
+void assignAscii(QString &target, QByteArrayView ascii)
+{
+    constexpr qsizetype MaxReused = 1024;
+    if (ascii.size() > MaxReused || !target.isDetached() || target.capacity() > MaxReused) {
+        target = QString::fromLatin1(ascii);
+        return;
+    }
+    target.resize(ascii.size());
+    char16_t *out = reinterpret_cast<char16_t *>(target.data());
+    const char *in = ascii.data();
+    const char *const end = in + ascii.size();
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - in >= 16; in += 16, out += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; in < end; ++in)
+        *out++ = char16_t(static_cast<unsigned char>(*in));
 }
 
 // Plain decimal notation: [sign] digits [. digits] [e [sign] digits], with
@@ -99,6 +191,8 @@ std::optional<double> LineClassifier::toNumber(QByteArrayView ascii)
 {
     if (ascii.isEmpty())
         return std::nullopt;
+    if (double value; toShortDecimal(ascii, value))
+        return value;
     if (isPlainDecimal(ascii)) {
         const char *begin = ascii.data() + (ascii.front() == '+' ? 1 : 0);
         const char *end = ascii.data() + ascii.size();
@@ -155,98 +249,117 @@ void LineClassifier::classifyLine(QByteArrayView line)
     } else {
         timestamp = defaultTimestamp();
     }
-    m_sink->rawLine(timestamp, QString::fromLatin1(text));
+    assignAscii(m_raw, text);
+    m_sink->rawLine(timestamp, m_raw);
 
     m_entries.clear();
     m_words.clear();
+    qsizetype wordBytes = 0;
     while (true) {
         while (p < end && isAsciiSpace(*p))
             ++p;
         if (p == end)
             break;
         const char *tokenBegin = p;
-        while (p < end && !isAsciiSpace(*p))
-            ++p;
-        const QByteArrayView token(tokenBegin, p - tokenBegin);
-        const qsizetype eq = token.indexOf('=');
-        if (eq <= 0) {
-            m_words.append(token);
+        const char *eq = nullptr;
+        for (; p < end && !isAsciiSpace(*p); ++p) {
+            if (*p == '=' && !eq)
+                eq = p;
+        }
+        if (!eq || eq == tokenBegin) {
+            m_words.append(QByteArrayView(tokenBegin, p));
+            wordBytes += p - tokenBegin;
             continue;
         }
-        const QByteArrayView key = token.first(eq);
-        const QByteArrayView value = token.sliced(eq + 1);
-        if (key.startsWith("ST_")) {
+        const QByteArrayView key(tokenBegin, eq);
+        const QByteArrayView value(eq + 1, p);
+        if (key.size() >= 3 && key[0] == 'S' && key[1] == 'T' && key[2] == '_') {
             const QByteArrayView group = key.sliced(3);
             if (!group.isEmpty() && !value.isEmpty())
                 m_sink->state(timestamp, m_names.name(group), m_names.name(value));
-        } else if (key == "ERR") {
+        } else if (key.size() == 3 && key[0] == 'E' && key[1] == 'R' && key[2] == 'R') {
             if (!value.isEmpty())
                 m_sink->error(timestamp, m_names.name(value));
         } else if (const auto number = toNumber(value)) {
-            bool replaced = false;
-            for (Entry &entry : m_entries) {
-                if (entry.key == key) {
-                    entry.value = *number;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced)
-                m_entries.append(Entry{key, *number});
+            m_entries.append(Entry{key, *number});
         }
     }
 
     if (!m_entries.isEmpty())
         emitValues(timestamp);
     if (!m_words.isEmpty()) {
-        QByteArray joined;
-        joined.reserve(text.size());
+        m_joinedWords.resize(0);
+        m_joinedWords.reserve(wordBytes + m_words.size());
         for (const QByteArrayView word : m_words) {
-            if (!joined.isEmpty())
-                joined.append(' ');
-            joined.append(word);
+            if (!m_joinedWords.isEmpty())
+                m_joinedWords.append(' ');
+            m_joinedWords.append(word);
         }
-        m_sink->message(timestamp, QString::fromLatin1(joined));
+        assignAscii(m_message, m_joinedWords);
+        m_sink->message(timestamp, m_message);
     }
 }
 
+namespace {
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
 void LineClassifier::emitValues(double timestamp)
 {
-    // A handful of entries: insertion sort into the frame's key order (byte
-    // order equals QString order for 7-bit text).
-    for (qsizetype i = 1; i < m_entries.size(); ++i) {
-        const Entry entry = m_entries[i];
-        qsizetype j = i;
-        for (; j > 0 && keyLess(entry.key, m_entries[j - 1].key); --j)
-            m_entries[j] = m_entries[j - 1];
-        m_entries[j] = entry;
+    // A device sends the same names in the same order on every line. If it
+    // did so again and no receiver kept the previous frame, write the new
+    // values straight into the frame's nodes instead of building a map.
+    bool reuse = m_frame.isDetached() && m_slots.size() == m_entries.size();
+    for (qsizetype i = 0; reuse && i < m_entries.size(); ++i) {
+        const qsizetype begin = i == 0 ? 0 : m_slotKeyEnds[i - 1];
+        reuse = sameBytes(m_entries[i].key,
+                          QByteArrayView(m_slotKeys).sliced(begin, m_slotKeyEnds[i] - begin));
+    }
+    if (reuse) {
+        // In token order, so that a repeated name keeps its last value.
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            *m_slots[i] = m_entries[i].value;
+        m_sink->values(timestamp, m_frame);
+        return;
     }
 
-    // A device sends the same names on every line. If no receiver kept the
-    // previous frame and its keys are the same, overwrite its values instead
-    // of allocating a new map.
-    bool reuse = m_frame.isDetached() && m_frame.size() == m_entries.size();
-    if (reuse) {
-        auto it = m_frame.cbegin();
-        for (const Entry &entry : m_entries) {
-            if (it.key() != QLatin1StringView(entry.key)) {
-                reuse = false;
-                break;
-            }
-            ++it;
-        }
+    // A repeated name keeps its last value, then a handful of entries are
+    // insertion-sorted into the frame's key order (byte order equals QString
+    // order for 7-bit text).
+    QVarLengthArray<Entry, 32> sorted;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        auto it = std::find_if(sorted.begin(), sorted.end(),
+                               [&](const Entry &e) { return sameBytes(e.key, entry.key); });
+        if (it != sorted.end())
+            it->value = entry.value;
+        else
+            sorted.append(entry);
     }
-    if (reuse) {
-        auto it = m_frame.begin();
-        for (const Entry &entry : m_entries) {
-            it.value() = entry.value;
-            ++it;
-        }
-    } else {
-        QMap<QString, double> frame;
-        for (const Entry &entry : m_entries)
-            frame.insert(frame.cend(), m_names.name(entry.key), entry.value);
-        m_frame = std::move(frame);
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        const Entry entry = sorted[i];
+        qsizetype j = i;
+        for (; j > 0 && keyLess(entry.key, sorted[j - 1].key); --j)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = entry;
+    }
+    QMap<QString, double> frame;
+    for (const Entry &entry : std::as_const(sorted))
+        frame.insert(frame.cend(), m_names.name(entry.key), entry.value);
+    m_frame = std::move(frame);
+
+    // Remember where each token's value lives, for the next line.
+    m_slotKeys.resize(0);
+    m_slotKeyEnds.clear();
+    m_slots.clear();
+    for (const Entry &entry : std::as_const(m_entries)) {
+        m_slotKeys.append(entry.key);
+        m_slotKeyEnds.append(m_slotKeys.size());
+        m_slots.append(&m_frame.find(m_names.name(entry.key)).value());
     }
     m_sink->values(timestamp, m_frame);
 }

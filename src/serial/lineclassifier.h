@@ -60,6 +60,15 @@ private:
     const QElapsedTimer *m_clock = nullptr;
     NameTable m_names;
     QMap<QString, double> m_frame; // reused while no receiver keeps a copy
-    QVarLengthArray<Entry, 32> m_entries;
+    // The value tokens of the line that built m_frame, in token order: their
+    // names (concatenated; m_slotKeyEnds marks where each ends) and where in
+    // m_frame each value lives. Valid while m_frame is not replaced.
+    QByteArray m_slotKeys;
+    QVarLengthArray<qsizetype, 32> m_slotKeyEnds;
+    QVarLengthArray<double *, 32> m_slots;
+    QVarLengthArray<Entry, 32> m_entries; // value tokens of the current line, in token order
     QVarLengthArray<QByteArrayView, 16> m_words;
+    QByteArray m_joinedWords;
+    QString m_raw; // reused for the raw text while no receiver keeps it
+    QString m_message; // likewise for the free text
 };

@@ -111,6 +111,12 @@ void TestLineClassifier::chunking_data()
         << QList<QByteArray>{"1 a=1\n2 ERR=E\n\n\r\n3 hi\n4"_ba}
         << QStringList{u"raw 1 |1 a=1|"_s, u"values 1 a=1"_s, u"raw 2 |2 ERR=E|"_s,
                        u"error 2 E"_s, u"raw 3 |3 hi|"_s, u"message 3 |hi|"_s};
+    QTest::newRow("same names again, reordered, repeated")
+        << QList<QByteArray>{"a=1 b=2\na=3 b=4\nb=5 a=6\nb=7 a=8 b=9\nb=1 a=2 b=3\nb=4 a=5\n"_ba}
+        << QStringList{u"raw 0 |a=1 b=2|"_s, u"values 0 a=1 b=2"_s, u"raw 0 |a=3 b=4|"_s,
+                       u"values 0 a=3 b=4"_s, u"raw 0 |b=5 a=6|"_s, u"values 0 a=6 b=5"_s,
+                       u"raw 0 |b=7 a=8 b=9|"_s, u"values 0 a=8 b=9"_s, u"raw 0 |b=1 a=2 b=3|"_s,
+                       u"values 0 a=2 b=3"_s, u"raw 0 |b=4 a=5|"_s, u"values 0 a=5 b=4"_s};
     QTest::newRow("UTF-8 sequence split across reads") << QList<QByteArray>{"m \xc2"_ba, "\xb0\n"_ba}
         << QStringList{u"raw 0 |m \u00b0|"_s, u"message 0 |m \u00b0|"_s};
 }
