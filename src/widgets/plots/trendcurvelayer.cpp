@@ -115,16 +115,17 @@ void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
     const int nc = coverageRuns(device.left(), device.right(), columns);
     const int nr = coverageRuns(device.top(), device.bottom(), rows);
     const quint32 premultiplied = qPremultiply(colour.rgba());
+    const qsizetype stride = m_image.bytesPerLine() / 4;
+    auto *bits = reinterpret_cast<quint32 *>(m_image.bits());
     for (int r = 0; r < nr; ++r) {
         for (int c = 0; c < nc; ++c) {
             const quint32 source = byteMul(premultiplied, coverageByte(rows[r].coverage * columns[c].coverage));
             if (source == 0)
                 continue;
-            for (int y = rows[r].first; y < rows[r].first + rows[r].count; ++y) {
-                auto *pixel = reinterpret_cast<quint32 *>(m_image.scanLine(y)) + columns[c].first;
+            quint32 *line = bits + rows[r].first * stride + columns[c].first;
+            for (int y = 0; y < rows[r].count; ++y, line += stride)
                 for (int i = 0; i < columns[c].count; ++i)
-                    blendPixel(pixel[i], source);
-            }
+                    line[i] = source >= 0xff000000u ? source : source + byteMul(line[i], 255 - (source >> 24));
         }
     }
 }
@@ -194,7 +195,8 @@ void TrendCurveLayer::addSpan(const QRectF &area)
     }
 }
 
-void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo)
+void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
+                                 double coveredFrom, double coveredTo)
 {
     const QPointF a = toDevice(from);
     const QPointF b = toDevice(to);
@@ -229,28 +231,44 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
         return;
     }
     const int height = m_image.height();
-    const auto raise = [&](int column, int row, double coverage) {
-        if (column < m_firstPending || column >= m_endPending || row < 0 || row >= height || coverage <= 0.0)
-            return;
-        float &value = segmentCoverage(column)[row];
-        value = std::max(value, float(coverage));
-        touchRows(column, row, row);
-    };
     if (steep) {
-        for (int row = int(std::floor(y0)); row < int(std::ceil(y1)); ++row) {
+        // Rows where both neighbouring vertical strokes already cover the
+        // stroke's whole crossing add nothing.
+        const double skipLow = (coveredFrom - m_origin.y()) * m_ratio;
+        const double skipHigh = (coveredTo - m_origin.y()) * m_ratio;
+        const int firstRow = std::max(int(std::floor(y0)), 0);
+        const int endRow = std::min(int(std::ceil(y1)), height);
+        for (int row = firstRow; row < endRow; ++row) {
+            if (row >= skipLow && row + 1 <= skipHigh) {
+                row = int(std::floor(skipHigh)) - 1;
+                continue;
+            }
             const double rowPart = overlap(row, row + 1, y0, y1);
             const double mid = std::clamp(row + 0.5, midLow, midHigh);
             const double centre = a.x() + (mid - a.y()) * dx / dy;
-            for (int column = int(std::floor(centre - half)); column < int(std::ceil(centre + half)); ++column)
-                raise(column, row, rowPart * overlap(column, column + 1, centre - half, centre + half));
+            const int from = std::max(int(std::floor(centre - half)), m_firstPending);
+            const int to = std::min(int(std::ceil(centre + half)), m_endPending);
+            for (int column = from; column < to; ++column) {
+                float &value = segmentCoverage(column)[row];
+                value = std::max(value, float(rowPart * overlap(column, column + 1, centre - half, centre + half)));
+            }
         }
+        for (int column = std::max(firstColumn, m_firstPending); column < std::min(endColumn, m_endPending); ++column)
+            touchRows(column, firstRow, endRow - 1);
     } else {
-        for (int column = int(std::floor(x0)); column < int(std::ceil(x1)); ++column) {
+        const int from = std::max(int(std::floor(x0)), m_firstPending);
+        const int to = std::min(int(std::ceil(x1)), m_endPending);
+        for (int column = from; column < to; ++column) {
             const double columnPart = overlap(column, column + 1, x0, x1);
             const double mid = std::clamp(column + 0.5, midLow, midHigh);
             const double centre = a.y() + (mid - a.x()) * dy / dx;
-            for (int row = int(std::floor(centre - half)); row < int(std::ceil(centre + half)); ++row)
-                raise(column, row, columnPart * overlap(row, row + 1, centre - half, centre + half));
+            const int firstRow = std::max(int(std::floor(centre - half)), 0);
+            const int endRow = std::min(int(std::ceil(centre + half)), height);
+            float *coverage = segmentCoverage(column);
+            for (int row = firstRow; row < endRow; ++row)
+                coverage[row] = std::max(coverage[row],
+                                         float(columnPart * overlap(row, row + 1, centre - half, centre + half)));
+            touchRows(column, firstRow, endRow - 1);
         }
     }
 }
@@ -267,17 +285,19 @@ void TrendCurveLayer::flushColumnsBefore(int column)
         float *spans = spanCoverage(x);
         float *segments = segmentCoverage(x);
         quint32 *pixel = bits + m_rowLow[s] * stride + x;
-        quint32 lastByte = 256;
+        float last = -1.0f;
         quint32 source = 0;
         for (int y = m_rowLow[s]; y <= m_rowHigh[s]; ++y, pixel += stride) {
-            const quint32 byte = coverageByte(std::max(spans[y], segments[y]));
+            const float value = std::max(spans[y], segments[y]);
             spans[y] = 0.0f;
             segments[y] = 0.0f;
-            if (byte != lastByte) {
-                lastByte = byte;
-                source = byteMul(m_curveColour, byte);
+            if (value != last) {
+                last = value;
+                source = byteMul(m_curveColour, coverageByte(value));
             }
-            if (source)
+            if (source >= 0xff000000u)
+                *pixel = source;
+            else if (source)
                 blendPixel(*pixel, source);
         }
     }

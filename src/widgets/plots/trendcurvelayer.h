@@ -40,8 +40,10 @@ public:
     void beginCurve(const QColor &colour);
     void addSpan(const QRectF &area);
     // reachFrom / reachTo: that end meets another slanted stroke, not a
-    // vertical one.
-    void addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo);
+    // vertical one. Between coveredFrom and coveredTo (logical y) vertical
+    // strokes on both sides already cover the stroke; empty when from >= to.
+    void addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
+                    double coveredFrom = 0, double coveredTo = 0);
     void endCurve();
 
 private:

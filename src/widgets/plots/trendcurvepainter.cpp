@@ -73,11 +73,21 @@ void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const Tre
         const QLine &line = m_lines[i];
         if (line.x1() == line.x2())
             m_layer.addSpan(strokeArea(line, pen.widthF(), false));
-        else if (std::abs(line.x2() - line.x1()) <= shortJoin)
-            m_layer.addSegment(line.p1(), line.p2(), pen.widthF(), !isSpanAt(i - 1, line.x1()),
-                               !isSpanAt(i + 1, line.x2()));
-        else
+        else if (std::abs(line.x2() - line.x1()) <= shortJoin) {
+            const bool spanBefore = isSpanAt(i - 1, line.x1());
+            const bool spanAfter = isSpanAt(i + 1, line.x2());
+            double coveredFrom = 0;
+            double coveredTo = 0;
+            if (spanBefore && spanAfter && std::abs(line.x2() - line.x1()) == 1) {
+                const QLine &before = m_lines[i - 1];
+                const QLine &after = m_lines[i + 1];
+                coveredFrom = std::max(std::min(before.y1(), before.y2()), std::min(after.y1(), after.y2()));
+                coveredTo = std::min(std::max(before.y1(), before.y2()), std::max(after.y1(), after.y2()));
+            }
+            m_layer.addSegment(line.p1(), line.p2(), pen.widthF(), !spanBefore, !spanAfter, coveredFrom, coveredTo);
+        } else {
             m_long.append(line);
+        }
     }
     m_layer.endCurve();
     strokeLongJoins(pen);
