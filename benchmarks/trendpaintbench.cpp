@@ -1,6 +1,8 @@
-// Paints a trend plot holding a full window of fast, noisy signals into an
-// image, as the widget does on every repaint, and the same curves drawn
-// through every sample for comparison.
+// Paints a trend plot holding a full window of fast signals into an image, as
+// the widget does on every repaint, and the same curves drawn through every
+// sample for comparison. The argument is the noise added to each slow sine
+// of amplitude 10: 2 is a mildly noisy sensor, 20 (noise as wide as the wave
+// itself) fills most of every pixel column and is the hard case.
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/trendscale.h"
@@ -23,7 +25,7 @@ constexpr int rateHz = 1000;
 constexpr int windowMs = 10000;
 constexpr QSize imageSize(800, 400);
 
-std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle)
+std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle, double noise)
 {
     auto plot = std::make_unique<TrendPlotWidget>();
     QStringList names;
@@ -41,7 +43,7 @@ std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle)
         plot->setExternalTimeMs(qint64(tSec * 1000.0));
         for (int s = 0; s < signalCount; ++s) {
             const double wave = 10.0 * std::sin(tSec * (0.5 + s) + s);
-            plot->setValueForSignalAt(names[s], s * 5.0 + wave + random.bounded(2.0), tSec);
+            plot->setValueForSignalAt(names[s], s * 5.0 + wave + random.bounded(noise) - noise / 2, tSec);
         }
     }
     plot->resumeRepaint();
@@ -58,7 +60,7 @@ qsizetype storedSamples(const TrendPlotWidget &plot)
 
 void paintWidget(benchmark::State &state, bool stepStyle)
 {
-    const auto plot = makePlot(stepStyle);
+    const auto plot = makePlot(stepStyle, double(state.range(0)));
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         plot->render(&image);
@@ -67,25 +69,30 @@ void paintWidget(benchmark::State &state, bool stepStyle)
     state.counters["samples"] = double(storedSamples(*plot));
 }
 
-// Only the curves, on a plot area of the widget's geometry and range.
+// Only the curves, on a plot area of the widget's geometry and autoscaled range.
 void paintCurves(benchmark::State &state, bool stepStyle, TrendCurvePainter::Detail detail)
 {
-    const auto plot = makePlot(stepStyle);
+    const auto plot = makePlot(stepStyle, double(state.range(0)));
     const QRect area = plot->plotRect();
-    const TrendScale scale(area, plot->nowMs(), windowMs, -5.0, 50.0);
+    const auto [lo, hi] = TrendScale::valueRange(
+        true, 0, 0, plot->history().visibleExtent(plot->signalBaseNames(), {}, plot->nowMs() - windowMs));
+    const TrendScale scale(area, plot->nowMs(), windowMs, lo, hi);
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    TrendCurvePainter curves;
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        curves.begin(painter, area);
         for (int s = 0; s < signalCount; ++s) {
-            painter.setPen(QPen(TrendPlotWidget::seriesColor(s), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            const QPen pen(TrendPlotWidget::seriesColor(s), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
             const TrendHistory::Buffer &buffer = *plot->history().buffer(plot->signalBaseNames()[s]);
             if (stepStyle)
-                TrendCurvePainter::drawStep(painter, buffer, scale, detail);
+                curves.drawStep(buffer, scale, pen, detail);
             else
-                TrendCurvePainter::drawLinear(painter, buffer, scale, detail);
+                curves.drawLinear(buffer, scale, pen, detail);
         }
+        curves.end();
     }
 }
 
@@ -103,12 +110,22 @@ void BM_TrendCurvesStepEverySample(benchmark::State &state)
 }
 } // namespace
 
-BENCHMARK(BM_TrendPaintLinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendPaintStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendCurvesLinearFast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendCurvesLinearEverySample)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TrendCurvesStepFast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendCurvesStepEverySample)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrendPaintLinear)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPaintStep)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesLinearFast)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesLinearEverySample)
+    ->ArgName("noise")
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_TrendCurvesStepFast)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesStepEverySample)
+    ->ArgName("noise")
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

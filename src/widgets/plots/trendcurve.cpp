@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-QList<QPoint> TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale)
+void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
 {
-    QList<QPoint> points;
+    points.clear();
     const qsizetype count = qsizetype(buffer.size());
     if (count == 0)
-        return points;
+        return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
     const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
@@ -28,7 +28,6 @@ QList<QPoint> TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const
         edge = buffer.back().value;
     }
 
-    points.reserve(count - h + 2);
     points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
     double lastValue = edge;
     for (auto it = buffer.begin() + h; it != buffer.end() && it->tMs <= end; ++it) {
@@ -38,12 +37,11 @@ QList<QPoint> TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const
     const QPoint tail(scale.plot().right(), scale.yOfValue(lastValue));
     if (points.last() != tail)
         points.append(tail);
-    return points;
 }
 
-QList<QLine> TrendCurve::reducedLinearLines(const QList<QPoint> &points)
+void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &lines)
 {
-    QList<QLine> lines;
+    lines.clear();
     const qsizetype n = points.size();
     int previousLow = 0;
     int previousHigh = 0;
@@ -76,7 +74,6 @@ QList<QLine> TrendCurve::reducedLinearLines(const QList<QPoint> &points)
         previousHigh = high;
         i = j + 1;
     }
-    return lines;
 }
 
 namespace {
@@ -106,9 +103,9 @@ void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, Begi
 }
 } // namespace
 
-QList<QLine> TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale)
+void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
 {
-    QList<QLine> lines;
+    lines.clear();
     int cx = 0;
     int cy = 0;
     bool started = false;
@@ -124,12 +121,11 @@ QList<QLine> TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const Tre
         });
     if (started && cx < scale.plot().right())
         lines.append(QLine(cx, cy, scale.plot().right(), cy));
-    return lines;
 }
 
-QList<QLine> TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale)
+void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
 {
-    QList<QLine> lines;
+    lines.clear();
     int cx = 0;
     int cy = 0;
     int low = 0;
@@ -154,9 +150,8 @@ QList<QLine> TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, co
             cy = y;
         });
     if (!started)
-        return lines;
+        return;
     flushColumn();
     if (cx < scale.plot().right())
         lines.append(QLine(cx, cy, scale.plot().right(), cy));
-    return lines;
 }

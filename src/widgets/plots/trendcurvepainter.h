@@ -1,23 +1,45 @@
 #pragma once
 
+#include "widgets/plots/trendcurvelayer.h"
 #include "widgets/plots/trendhistory.h"
+
+#include <QLine>
+#include <QList>
+#include <QPoint>
 
 class QPainter;
 class QPen;
 class TrendScale;
 
-// Strokes trend curves. Detailed drawing follows every sample as one path
-// (or one stroke per step); it is kept as the reference the fast drawing is
-// measured and compared against. Fast drawing strokes the column-reduced
-// geometry as separate short lines, which the raster engine fills directly
-// instead of building one long outline with joins.
+// Strokes the trend curves of one paint into a layer laid over the plot at
+// the end. Detailed drawing follows every sample as one path (or one stroke
+// per step); it is kept as the reference the fast drawing is measured and
+// compared against. Fast drawing uses the column-reduced geometry, written
+// into the layer's pixels with the coverage antialiasing gives them; only
+// long slanted joins (sparse data) go through the painter.
 class TrendCurvePainter
 {
 public:
     enum class Detail { Fast, EverySample };
 
-    static void drawLinear(QPainter &painter, const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                           Detail detail = Detail::Fast);
-    static void drawStep(QPainter &painter, const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                         Detail detail = Detail::Fast);
+    // Starts the curves of a paint over the plot area of the target.
+    void begin(QPainter &target, const QRect &plot);
+    void drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
+                    Detail detail = Detail::Fast);
+    void drawStep(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
+                  Detail detail = Detail::Fast);
+    // Lays the curves drawn since begin over the target.
+    void end();
+
+private:
+    void strokeLongJoins(const QPen &pen);
+
+    TrendCurveLayer m_layer;
+    QPainter *m_target = nullptr;
+    // Reused from paint to paint so that drawing allocates nothing once the
+    // buffers have grown to the plot's size.
+    QList<QPoint> m_points;
+    QList<QLine> m_lines;
+    QList<QLine> m_long;
+    QList<QPoint> m_chain;
 };

@@ -413,21 +413,21 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
     painter.restore();
 }
 
-void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases) const
+void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases)
 {
+    m_curvePainter.begin(painter, scale.plot());
     for (qsizetype k = 0; k < bases.size(); ++k) {
         const QString &base = bases[k];
         const TrendHistory::Buffer *buffer = m_history.buffer(base);
         if (m_hiddenChannels.contains(base) || !buffer || buffer->empty())
             continue;
-        painter.save();
-        painter.setPen(plotPen(seriesColor(k), 1.5));
+        const QPen pen = plotPen(seriesColor(k), 1.5);
         if (m_config.sampleAndHold)
-            TrendCurvePainter::drawStep(painter, *buffer, scale);
+            m_curvePainter.drawStep(*buffer, scale, pen);
         else
-            TrendCurvePainter::drawLinear(painter, *buffer, scale);
-        painter.restore();
+            m_curvePainter.drawLinear(*buffer, scale, pen);
     }
+    m_curvePainter.end();
 }
 
 void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const

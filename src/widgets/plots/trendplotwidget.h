@@ -2,6 +2,7 @@
 
 #include "widgets/dashboardwidget.h"
 #include "widgets/plots/itimestampedconsumer.h"
+#include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendhistory.h"
 #include "widgets/plots/trendplotconfig.h"
 
@@ -85,7 +86,7 @@ private:
 
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
     void drawAxes(QPainter &painter, const TrendScale &scale) const;
-    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
+    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
     void drawMarkers(QPainter &painter, const TrendScale &scale) const;
     void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
@@ -116,6 +117,7 @@ private:
     QPoint m_hoverPos;
     QSet<QString> m_hiddenChannels;
     QList<QPair<QRect, QString>> m_legendHits;
+    TrendCurvePainter m_curvePainter;
     QColor m_dataMarkerColor{200, 80, 0};
     QColor m_screenMarkerColor{20, 120, 200};
 

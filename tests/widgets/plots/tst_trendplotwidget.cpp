@@ -326,7 +326,9 @@ private slots:
         QTest::addColumn<double>("noise");
         QTest::newRow("linear noisy") << false << 4.0;
         QTest::newRow("linear smooth") << false << 0.0;
+        QTest::newRow("linear noise as wide as the wave") << false << 20.0;
         QTest::newRow("step noisy") << true << 4.0;
+        QTest::newRow("step noise as wide as the wave") << true << 20.0;
     }
     void fastDrawingMatchesEverySample()
     {
@@ -335,20 +337,23 @@ private slots:
         TrendHistory history;
         QRandomGenerator random(7);
         for (int i = 0; i < 10000; ++i) {
-            const double v = 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) : 0.0);
+            const double v = 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
             history.store(u"a"_s, i, std::round(v * 2) / 2, stepStyle);
         }
-        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12, 16);
+        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2, 16 + noise / 2);
         const auto draw = [&](TrendCurvePainter::Detail detail) {
             QImage image(800, 400, QImage::Format_ARGB32);
             image.fill(Qt::white);
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(QPen(QColor(0, 0, 180), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            const QPen pen(QColor(0, 0, 180), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            TrendCurvePainter curves;
+            curves.begin(painter, scale.plot());
             if (stepStyle)
-                TrendCurvePainter::drawStep(painter, *history.buffer(u"a"_s), scale, detail);
+                curves.drawStep(*history.buffer(u"a"_s), scale, pen, detail);
             else
-                TrendCurvePainter::drawLinear(painter, *history.buffer(u"a"_s), scale, detail);
+                curves.drawLinear(*history.buffer(u"a"_s), scale, pen, detail);
+            curves.end();
             return image;
         };
         const QImage fast = draw(TrendCurvePainter::Detail::Fast);

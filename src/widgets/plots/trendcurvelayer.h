@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRect>
+
+#include <vector>
+
+// A transparent layer the curves of one paint are drawn into and then laid
+// over the plot in one blit. Axis-parallel strokes are written into its
+// pixels directly with the coverage antialiasing gives them: that touches each
+// covered pixel once, where the raster engine would build and scan an outline
+// per stroke and blend every row of it as a separate span.
+class TrendCurveLayer
+{
+public:
+    // Starts a transparent layer over area (logical pixels of the target,
+    // grown by a few pixels for the pen) at the target's device pixel ratio.
+    void begin(const QRect &area, qreal devicePixelRatio);
+    // Lays the layer over the target and ends it.
+    void end(QPainter &target);
+
+    // An antialiased painter on the layer, in the target's logical
+    // coordinates, for the strokes that are not axis-parallel.
+    QPainter &painter() { return m_painter; }
+
+    // Blends an axis-parallel rectangle (logical coordinates) in colour, each
+    // pixel by the fraction of it that the rectangle covers.
+    void fillCovered(const QRectF &area, const QColor &colour);
+
+    // The strokes of one curve whose pixels are gathered before they are
+    // blended, so that each is blended once: vertical strokes (addSpan) and
+    // short slanted ones (addSegment, flat ends), added in ascending x between
+    // beginCurve and endCurve. Where vertical strokes of neighbouring columns
+    // share a pixel their coverage adds up (to full at most), as in the outline
+    // of one stroked path; a slanted stroke raises a pixel to its own
+    // coverage where that is more.
+    void beginCurve(const QColor &colour);
+    void addSpan(const QRectF &area);
+    // reachFrom / reachTo: that end meets another slanted stroke, not a
+    // vertical one. Between coveredFrom and coveredTo (logical y) vertical
+    // strokes on both sides already cover the stroke; empty when from >= to.
+    void addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
+                    double coveredFrom = 0, double coveredTo = 0);
+    void endCurve();
+
+private:
+    static constexpr int pendingColumns = 16;
+    // Columns kept pending to the left of the newest stroke, for slanted
+    // strokes that reach back past the vertical ones.
+    static constexpr int pendingBehind = 2;
+
+    QRectF toDevice(const QRectF &area) const;
+    QPointF toDevice(const QPointF &point) const;
+    // Makes the device columns first .. end - 1 pending, blending the columns
+    // that no later stroke can reach. False when they cannot all be pending.
+    bool makePending(int first, int end);
+    void flushColumnsBefore(int column);
+    float *spanCoverage(int column) { return m_coverage.data() + size_t(slot(column)) * size_t(m_image.height()); }
+    float *segmentCoverage(int column)
+    {
+        return m_segmentCoverage.data() + size_t(slot(column)) * size_t(m_image.height());
+    }
+    static int slot(int column) { return column % pendingColumns; }
+    void touchRows(int column, int low, int high);
+
+    QImage m_image;
+    QPainter m_painter;
+    QPointF m_origin;
+    qreal m_ratio = 1.0;
+
+    // Coverage gathered for the pending columns m_firstPending .. m_endPending
+    // - 1 (at most pendingColumns), one value per row of m_image per column:
+    // summed from vertical strokes, the maximum of slanted ones.
+    std::vector<float> m_coverage;
+    std::vector<float> m_segmentCoverage;
+    int m_rowLow[pendingColumns] = {};
+    int m_rowHigh[pendingColumns] = {};
+    int m_firstPending = 0;
+    int m_endPending = 0;
+    bool m_anyPending = false;
+    quint32 m_curveColour = 0;
+};
