@@ -4,6 +4,7 @@
 
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
+#include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
 
 using namespace Qt::StringLiterals;
@@ -22,4 +23,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
+    registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
 }
