@@ -4,6 +4,7 @@
 
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
+#include "errorconsolewidget.h"
 #include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
 
@@ -24,4 +25,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
     registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
+    registerBuiltIn<ErrorConsoleWidget>(f, u"ErrorConsole"_s, u":/icons/error_console.png"_s);
 }
