@@ -5,6 +5,7 @@
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
 #include "errorconsolewidget.h"
+#include "messagesconsolewidget.h"
 #include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
 
@@ -26,4 +27,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
     registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
     registerBuiltIn<ErrorConsoleWidget>(f, u"ErrorConsole"_s, u":/icons/error_console.png"_s);
+    registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s, u":/icons/message-console.png"_s);
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -55,13 +56,20 @@ void ConsoleWidget::setValueForSignal(const QString &name, double value)
     Q_UNUSED(value);
 }
 
+// Lines appended before a change reach the view under the settings they
+// were appended with.
 void ConsoleWidget::setMaxLines(int lines)
 {
-    m_maxLines = std::max(1, lines);
+    lines = std::max(1, lines);
+    if (lines != m_maxLines)
+        flushLines();
+    m_maxLines = lines;
 }
 
 void ConsoleWidget::setAutoScroll(bool on)
 {
+    if (on != m_autoScroll)
+        flushLines();
     m_autoScroll = on;
 }
 
@@ -125,8 +133,12 @@ void ConsoleWidget::flushLines()
     cursor.endEditBlock();
     m_pending.clear();
 
-    if (m_autoScroll)
+    if (m_autoScroll) {
         m_view->moveCursor(QTextCursor::End);
+        // Reaching the end of a long line scrolls sideways; the time at the
+        // start of each line matters more than the end of the newest one.
+        m_view->horizontalScrollBar()->setValue(0);
+    }
 
     // A long console costs more per flush; flushing less often keeps the
     // window responsive whatever the line rate.
@@ -170,7 +182,7 @@ void ConsoleWidget::loadConfig(const QJsonObject &config)
         setMaxLines(maxLines->toInt(m_maxLines));
     const auto autoScroll = config.constFind(u"autoScroll");
     if (autoScroll != config.constEnd() && autoScroll->isBool())
-        m_autoScroll = autoScroll->toBool();
+        setAutoScroll(autoScroll->toBool());
 }
 
 QJsonObject ConsoleWidget::saveConfig() const

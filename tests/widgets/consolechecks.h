@@ -121,9 +121,14 @@ inline void verifyAutoScroll(ConsoleWidget &console, const Append &append)
     QTextEdit *view = console.textView();
     QTextCursor newest(view->document());
     newest.movePosition(QTextCursor::End);
+    newest.movePosition(QTextCursor::StartOfBlock);
     const bool newestInView = view->viewport()->rect().contains(view->cursorRect(newest));
     QCOMPARE(newestInView, autoScroll);
     QCOMPARE(bar->value() > bar->maximum() / 2, autoScroll);
+    // Lines wider than the view stay scrolled to their start, where the
+    // time is.
+    QVERIFY(console.textView()->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(console.textView()->horizontalScrollBar()->value(), 0);
     if (!autoScroll)
         QCOMPARE(bar->value(), 0);
 }

@@ -11,8 +11,10 @@ namespace {
 QString appendNumbered(ConsoleWidget &console, int i)
 {
     const QString id = u"E%1"_s.arg(i);
-    static_cast<ErrorConsoleWidget &>(console).appendError(i * 0.5, id, u"Overheat"_s);
-    return u"[%1s] %2 : Overheat"_s.arg(QString::number(i * 0.5, 'f', 3), id);
+    static_cast<ErrorConsoleWidget &>(console).appendError(
+        i * 0.5, id, u"Overheat on channel B, shutting down"_s);
+    return u"[%1s] %2 : Overheat on channel B, shutting down"_s.arg(
+        QString::number(i * 0.5, 'f', 3), id);
 }
 } // namespace
 
