@@ -109,7 +109,9 @@ void ConsoleWidget::flushLines()
     if (m_pending.size() >= m_maxLines)
         m_view->clear();
     QTextCursor cursor(document);
-    // One edit block lays the document out once for the whole queue.
+    // One edit block lays the new lines out together. The removal at the
+    // front is a separate edit: in the same block the changed range would
+    // span the whole document and every line would be laid out again.
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     // Every line starts with its time, so no line is empty and an empty
@@ -122,6 +124,7 @@ void ConsoleWidget::flushLines()
         // Plain text: a device's words may look like markup.
         cursor.insertText(line);
     }
+    cursor.endEditBlock();
     // The excess goes in one removal, which also covers a limit lowered
     // since the last append.
     const int excess = document->blockCount() - m_maxLines;
@@ -130,7 +133,6 @@ void ConsoleWidget::flushLines()
         cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    cursor.endEditBlock();
     m_pending.clear();
 
     if (m_autoScroll) {
