@@ -105,6 +105,13 @@ inline void verifyClear(ConsoleWidget &console, const Append &append)
     QCOMPARE(console.textView()->toPlainText(), fourth);
 }
 
+inline void addAutoScrollRows()
+{
+    QTest::addColumn<bool>("autoScroll");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
 // With auto-scroll on the newest line is in view; off, the view stays where
 // it was.
 inline void verifyAutoScroll(ConsoleWidget &console, const Append &append)
@@ -150,6 +157,15 @@ inline void verifyWithoutView(ConsoleWidget &console, const Append &append)
     console.flushLines();
     QCOMPARE(console.lineCount(), 0);
     QCOMPARE(console.lines(), QStringList());
+}
+
+// Signal values never reach a console's lines.
+inline void verifyIgnoresValues(ConsoleWidget &console)
+{
+    console.setSignalNames({ u"rpm"_s });
+    console.setValueForSignalAt(u"rpm"_s, 42.0, 1.5);
+    console.setValue(7.0);
+    QCOMPARE(console.lineCount(), 0);
 }
 
 inline void addConfigRows()

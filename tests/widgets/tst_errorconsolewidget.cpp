@@ -33,7 +33,7 @@ private slots:
     void linesShowUnasked();
     void loweredLimitWaitsForTheNextError();
     void clearLines();
-    void autoScroll_data();
+    void autoScroll_data() { ConsoleChecks::addAutoScrollRows(); }
     void autoScroll();
     void withoutView();
     void loadConfig_data() { ConsoleChecks::addConfigRows(); }
@@ -125,13 +125,6 @@ void TestErrorConsoleWidget::clearLines()
     ConsoleChecks::verifyClear(console, appendNumbered);
 }
 
-void TestErrorConsoleWidget::autoScroll_data()
-{
-    QTest::addColumn<bool>("autoScroll");
-    QTest::newRow("on") << true;
-    QTest::newRow("off") << false;
-}
-
 void TestErrorConsoleWidget::autoScroll()
 {
     ErrorConsoleWidget console;
@@ -179,10 +172,7 @@ void TestErrorConsoleWidget::configForm()
 void TestErrorConsoleWidget::ignoresValues()
 {
     ErrorConsoleWidget console;
-    console.setSignalNames({ u"rpm"_s });
-    console.setValueForSignalAt(u"rpm"_s, 42.0, 1.5);
-    console.setValue(7.0);
-    QCOMPARE(console.lineCount(), 0);
+    ConsoleChecks::verifyIgnoresValues(console);
 }
 
 QTEST_MAIN(TestErrorConsoleWidget)

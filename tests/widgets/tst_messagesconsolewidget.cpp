@@ -30,7 +30,7 @@ private slots:
     void trimming();
     void linesShowUnasked();
     void clearLines();
-    void autoScroll_data();
+    void autoScroll_data() { ConsoleChecks::addAutoScrollRows(); }
     void autoScroll();
     void withoutView();
     void loadConfig_data() { ConsoleChecks::addConfigRows(); }
@@ -89,13 +89,6 @@ void TestMessagesConsoleWidget::clearLines()
     ConsoleChecks::verifyClear(console, appendNumbered);
 }
 
-void TestMessagesConsoleWidget::autoScroll_data()
-{
-    QTest::addColumn<bool>("autoScroll");
-    QTest::newRow("on") << true;
-    QTest::newRow("off") << false;
-}
-
 void TestMessagesConsoleWidget::autoScroll()
 {
     MessagesConsoleWidget console;
@@ -147,10 +140,7 @@ void TestMessagesConsoleWidget::configFormActsAtOnce()
 void TestMessagesConsoleWidget::ignoresValues()
 {
     MessagesConsoleWidget console;
-    console.setSignalNames({ u"rpm"_s });
-    console.setValueForSignalAt(u"rpm"_s, 42.0, 1.5);
-    console.setValue(7.0);
-    QCOMPARE(console.lineCount(), 0);
+    ConsoleChecks::verifyIgnoresValues(console);
 }
 
 QTEST_MAIN(TestMessagesConsoleWidget)
