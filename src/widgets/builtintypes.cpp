@@ -4,6 +4,9 @@
 
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
+#include "errorconsolewidget.h"
+#include "messagesconsolewidget.h"
+#include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
 #include "plots/trendplotwidget.h"
 
@@ -24,4 +27,7 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
     registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
+    registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
+    registerBuiltIn<ErrorConsoleWidget>(f, u"ErrorConsole"_s, u":/icons/error_console.png"_s);
+    registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s, u":/icons/message-console.png"_s);
 }
