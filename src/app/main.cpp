@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
@@ -18,9 +20,16 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     addStartupOptions(parser);
     parser.process(app);
+    StartupOptions options;
+    QString error;
+    if (!startupOptions(parser, &options, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
 
     Polaxis window;
-    settleProject(window, startupOptions(parser));
+    settleProject(window, options);
+    applyStartupSession(window, options);
     window.show();
     return app.exec();
 }

@@ -12,14 +12,32 @@ void addStartupOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addOption({{u"p"_s, u"project"_s}, u"Project directory."_s, u"dir"_s});
     parser.addOption({{u"d"_s, u"def"_s}, u"Path to dashboard_signals.def."_s, u"file"_s});
+    parser.addOption({u"port"_s,
+                      u"Connect to this serial port (a name such as ttyUSB0 or a device path) "
+                      "once the project is open."_s,
+                      u"name"_s});
+    parser.addOption({u"baud"_s, u"Baud rate for --port (default 115200)."_s, u"rate"_s});
+    parser.addOption({u"layout"_s, u"Load this layout file once the project is open."_s,
+                      u"file"_s});
 }
 
-StartupOptions startupOptions(const QCommandLineParser &parser)
+bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error)
 {
-    StartupOptions options;
-    options.project = parser.value(u"project"_s);
-    options.def = parser.value(u"def"_s);
-    return options;
+    options->project = parser.value(u"project"_s);
+    options->def = parser.value(u"def"_s);
+    options->port = parser.value(u"port"_s);
+    options->layout = parser.value(u"layout"_s);
+    options->baud = 0;
+    if (parser.isSet(u"baud"_s)) {
+        bool ok = false;
+        const int baud = parser.value(u"baud"_s).toInt(&ok);
+        if (!ok || baud <= 0) {
+            *error = u"Invalid baud rate: %1"_s.arg(parser.value(u"baud"_s));
+            return false;
+        }
+        options->baud = baud;
+    }
+    return true;
 }
 
 void settleProject(Polaxis &window, const StartupOptions &options)
@@ -33,4 +51,12 @@ void settleProject(Polaxis &window, const StartupOptions &options)
     } else {
         window.restoreProjectFolder();
     }
+}
+
+void applyStartupSession(Polaxis &window, const StartupOptions &options)
+{
+    if (!options.layout.isEmpty())
+        window.loadLayoutFile(options.layout);
+    if (!options.port.isEmpty())
+        window.connectTo(options.port, options.baud);
 }

@@ -10,12 +10,18 @@ struct StartupOptions
 {
     QString project; // --project
     QString def;     // --def
+    QString port;    // --port: a port name or a device path
+    int baud = 0;    // --baud; 0 keeps the window's default
+    QString layout;  // --layout
 };
 
 // Declares the dashboard's command-line options on parser.
 void addStartupOptions(QCommandLineParser &parser);
-StartupOptions startupOptions(const QCommandLineParser &parser);
+// The options as given; false with a message when a value is unusable.
+bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error);
 
 // Settles the project folder of a freshly built window: --project wins over
 // --def; with neither, the user is asked.
 void settleProject(Polaxis &window, const StartupOptions &options);
+// After the project is settled: loads --layout, then connects to --port.
+void applyStartupSession(Polaxis &window, const StartupOptions &options);

@@ -106,15 +106,19 @@ void LayoutController::loadLayout(
         window, u"Load Layout"_s, layoutsFolder(projectDir), fileFilter);
     if (path.isEmpty())
         return;
+    loadLayoutFile(window, scene, path);
+}
 
+bool LayoutController::loadLayoutFile(QMainWindow *window, DesignScene *scene, const QString &path)
+{
     LayoutDocument document;
     switch (LayoutFile::read(path, &document)) {
     case LayoutFile::ReadStatus::CannotOpen:
         QMessageBox::warning(window, u"Error"_s, u"Could not load layout."_s);
-        return;
+        return false;
     case LayoutFile::ReadStatus::InvalidFormat:
         QMessageBox::warning(window, u"Error"_s, u"Invalid layout format."_s);
-        return;
+        return false;
     case LayoutFile::ReadStatus::Ok:
         break;
     }
@@ -140,4 +144,5 @@ void LayoutController::loadLayout(
     else if (document.isMaximized)
         window->showMaximized();
     scene->update();
+    return true;
 }

@@ -31,4 +31,7 @@ public:
     // the window state with its contents. New items take the scene's design
     // mode, which the window keeps in step with its own.
     static void loadLayout(QMainWindow *window, DesignScene *scene, const QString &projectDir);
+    // Loads the named file as loadLayout does after its dialog; false (after
+    // the warning) when the file cannot be read or is not a layout.
+    static bool loadLayoutFile(QMainWindow *window, DesignScene *scene, const QString &path);
 };

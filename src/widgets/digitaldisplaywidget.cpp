@@ -19,15 +19,21 @@ namespace {
 constexpr int maxFormattedDecimals = 99;
 constexpr qreal digitsPointSize = 28;
 constexpr qreal smallestDigitsPointSize = 6;
+
+QFont digitsFontFor(QFont font)
+{
+    font.setPointSizeF(digitsPointSize);
+    return font;
+}
 } // namespace
 
 DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
     : DashboardWidget(parent)
     , m_valueLabel(new QLabel(u"0"_s, this))
+    , m_digitsFont(digitsFontFor(m_valueLabel->font()))
+    , m_digitsMetrics(m_digitsFont)
 {
-    QFont digitsFont = m_valueLabel->font();
-    digitsFont.setPointSizeF(digitsPointSize);
-    m_valueLabel->setFont(digitsFont);
+    m_valueLabel->setFont(m_digitsFont);
     m_valueLabel->setAlignment(Qt::AlignCenter);
     // The text's width must not widen the widget beyond its dashboard item.
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -39,17 +45,33 @@ DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
 
 void DigitalDisplayWidget::setValue(double value)
 {
-    m_valueLabel->setText(formatValue(value, m_decimalPlaces));
+    // Values arrive at the device's line rate, many per event-loop turn;
+    // the label takes only the last of them, once per turn, since setting
+    // its text costs far more than formatting it.
+    m_pendingText = formatValue(value, m_decimalPlaces);
+    if (m_showQueued)
+        return;
+    m_showQueued = true;
+    QMetaObject::invokeMethod(this, &DigitalDisplayWidget::showPendingValue, Qt::QueuedConnection);
+}
+
+void DigitalDisplayWidget::showPendingValue()
+{
+    m_showQueued = false;
+    if (m_pendingText == m_valueLabel->text())
+        return;
+    m_valueLabel->setText(m_pendingText);
     fitDigits();
 }
 
 void DigitalDisplayWidget::fitDigits()
 {
-    QFont font = m_valueLabel->font();
-    font.setPointSizeF(digitsPointSize);
     const QString text = m_valueLabel->text();
     const int available = width() - 2;
-    int needed = QFontMetrics(font).horizontalAdvance(text);
+    int needed = m_digitsMetrics.horizontalAdvance(text);
+    if (needed <= available && m_valueLabel->font().pointSizeF() == digitsPointSize)
+        return;
+    QFont font = m_digitsFont;
     if (needed > available && available > 0) {
         qreal size = std::max(smallestDigitsPointSize, digitsPointSize * available / needed);
         font.setPointSizeF(size);

@@ -2,6 +2,8 @@
 
 #include "dashboardwidget.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPointer>
 
 class QDoubleSpinBox;
@@ -40,8 +42,13 @@ private:
     // Shrinks the digits below their 28 points only while the text would not
     // fit the width, so that no digit of a long value is cut off.
     void fitDigits();
+    void showPendingValue();
 
     QLabel *m_valueLabel;
+    QFont m_digitsFont; // the digits at their full size
+    QFontMetrics m_digitsMetrics;
+    QString m_pendingText;     // the latest value, shown on the next event-loop turn
+    bool m_showQueued = false;
     // Kept and saved with the layout; display and routing use the signal list.
     QString m_signalName;
     int m_decimalPlaces = 1;

@@ -177,7 +177,10 @@ void TestProjectStartup::commandLine()
 
     Polaxis window;
     QSignalSpy changed(&window, &Polaxis::signalsDefChanged);
-    settleProject(window, startupOptions(parser));
+    StartupOptions options;
+    QString error;
+    QVERIFY(startupOptions(parser, &options, &error));
+    settleProject(window, options);
 
     if (expectedProjectDir.isEmpty()) {
         QVERIFY(window.projectDir().isEmpty());
@@ -211,7 +214,10 @@ void TestProjectStartup::projectOptionWinsOverDef()
     const QString alpha = makeProject(root, u"alpha"_s, u"alpha_sig"_s);
     const QString beta = makeProject(root, u"beta"_s, u"beta_sig"_s);
     Polaxis window;
-    settleProject(window, {alpha, beta + u"/dashboard_signals.def"_s});
+    StartupOptions options;
+    options.project = alpha;
+    options.def = beta + u"/dashboard_signals.def"_s;
+    settleProject(window, options);
     QCOMPARE(window.projectDir(), alpha);
     QCOMPARE(firstSignal(), u"alpha_sig"_s);
     QVERIFY(!QDir(beta + u"/recordings"_s).exists());
@@ -227,7 +233,9 @@ void TestProjectStartup::defOutsideAProjectUsesWorkingDirectory()
     QDir::setCurrent(cwd);
 
     Polaxis window;
-    settleProject(window, {QString(), file});
+    StartupOptions options;
+    options.def = file;
+    settleProject(window, options);
     QVERIFY(window.projectDir().isEmpty());
     QCOMPARE(firstSignal(), u"loose_sig"_s);
     QCOMPARE(window.windowTitle(), emDashTitle.arg(file));

@@ -30,6 +30,12 @@ private slots:
     void longValueFitsTheWidth();
 };
 
+// The digits take the latest value on the next event-loop turn.
+static void showPending(DigitalDisplayWidget &widget)
+{
+    QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
+}
+
 static QLabel *valueLabel(DigitalDisplayWidget &widget)
 {
     return widget.findChild<QLabel *>();
@@ -60,6 +66,7 @@ void TestDigitalDisplayWidget::digits()
     DigitalDisplayWidget widget;
     widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, decimals } });
     widget.setValue(value);
+    showPending(widget);
     QCOMPARE(valueLabel(widget)->text(), text);
 
     const QSize size(420, 120);
@@ -143,6 +150,7 @@ void TestDigitalDisplayWidget::loadConfig()
     DigitalDisplayWidget widget;
     widget.loadConfig(QJsonObject { { u"signal"_s, u"before"_s }, { u"decimalPlaces"_s, 3 } });
     widget.setValue(1.0);
+    showPending(widget);
     widget.loadConfig(config);
 
     QCOMPARE(widget.signalName(), signal);
@@ -163,6 +171,7 @@ void TestDigitalDisplayWidget::configForm()
     DigitalDisplayWidget widget;
     widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 12 } });
     widget.setValue(2.0);
+    showPending(widget);
 
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
@@ -184,6 +193,7 @@ void TestDigitalDisplayWidget::configForm()
     QCOMPARE(widget.decimalPlaces(), 4);
     QCOMPARE(valueLabel(widget)->text(), u"2.000000000000"_s);
     widget.setValue(2.0);
+    showPending(widget);
     QCOMPARE(valueLabel(widget)->text(), u"2.0000"_s);
 
     // Once the dialog is gone its editors are too, and applying changes nothing.
@@ -200,6 +210,7 @@ void TestDigitalDisplayWidget::hugeDecimalPlacesStayBounded()
     widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 2000000000 } });
     QCOMPARE(widget.decimalPlaces(), 2000000000);
     widget.setValue(1.5);
+    showPending(widget);
     const QString text = valueLabel(widget)->text();
     QVERIFY(text.startsWith(u"1.5"_s));
     QVERIFY(text.size() <= 101);
@@ -213,6 +224,7 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
     DigitalDisplayWidget widget;
     widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 8 } });
     widget.setValue(-12345.6789);
+    showPending(widget);
     const QImage image = PixelProbe::render(widget, QSize(160, 120));
     QCOMPARE(widget.size(), QSize(160, 120));
     QCOMPARE(widget.minimumItemSize(), QSize(80, 60));
@@ -223,6 +235,7 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
     // Once the value is short again the digits return to full size.
     widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 1 } });
     widget.setValue(1.0);
+    showPending(widget);
     QCOMPARE(valueLabel(widget)->font().pointSizeF(), 28.0);
 }
 

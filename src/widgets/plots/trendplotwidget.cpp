@@ -364,7 +364,9 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
     const int fh = metrics.height();
     const double lo = scale.lo();
     const double hi = scale.hi();
-    const auto rightAligned = Qt::AlignRight | Qt::AlignVCenter;
+    // A label wider than its box runs on into the margin rather than losing
+    // its leading digits: a clipped "1110.4" would read "110.4".
+    const auto rightAligned = Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip;
 
     painter.save();
     painter.setPen(plotPen(QColor(160, 160, 160)));

@@ -1,0 +1,447 @@
+#include "app/polaxis.h"
+#include "app/startup.h"
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+#include "common/modaldriver.h"
+#include "ptypair.h"
+#include "recordingwidget.h"
+#include "serial/serialmanager.h"
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+#include "widgets/consolewidget.h"
+#include "widgets/digitaldisplaywidget.h"
+#include "widgets/errorconsolewidget.h"
+#include "widgets/messagesconsolewidget.h"
+#include "widgets/stateindicatorwidget.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGraphicsRectItem>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char definitionsText[] = R"(
+DASHBOARD_MAPPING(TEMP_C, -40, 0.5)
+DASHBOARD_SIGNAL(coolant, "Coolant temperature", TEMP_C)
+DASHBOARD_SIGNAL(rpm, "Engine speed", RAW)
+DASHBOARD_STATE_GROUP(MODE, "Operating mode")
+DASHBOARD_STATE(MODE, RUN, "Running")
+DASHBOARD_ERROR(E_HOT, 17, "Over temperature")
+)";
+
+QAction *action(Polaxis &window, const QString &text)
+{
+    const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
+    for (QToolBar *toolbar : toolbars) {
+        const QList<QAction *> actions = toolbar->actions();
+        for (QAction *a : actions) {
+            if (a->text() == text)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+QToolButton *connectButton(Polaxis &window)
+{
+    const QList<QToolButton *> buttons = window.findChildren<QToolButton *>();
+    for (QToolButton *button : buttons) {
+        if (button->text() == u"Connect" || button->text() == u"Disconnect")
+            return button;
+    }
+    return nullptr;
+}
+
+template<typename W>
+W *place(Polaxis &window, W *widget, qreal z = 0, QGraphicsItem *parent = nullptr)
+{
+    auto *item = new DashboardItem(widget, parent);
+    if (!parent)
+        window.designScene()->addItem(item);
+    item->setZValue(z);
+    return widget;
+}
+
+QString consoleText(ConsoleWidget *console)
+{
+    return console->lines().join(u'\n');
+}
+
+// Answers the "No File" warning that Play shows while nothing is chosen.
+void pressPlay(Polaxis &window, ModalDriver &driver)
+{
+    driver.expect<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    window.playButton();
+    QVERIFY(driver.done());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void toolbarsAndControls();
+    void modeTransitions_data();
+    void modeTransitions();
+    void designModeReachesItems();
+
+    void valuesAreMappedAndMatchedByBaseName_data();
+    void valuesAreMappedAndMatchedByBaseName();
+    void oneCallPerWidgetTopmostFirst();
+    void childAndForeignItemsAreSkipped();
+    void valuesCarryWallClockTime();
+    void playbackModesIgnoreLiveValuesOnly();
+    void statesMatchGroupsCaseInsensitively();
+    void errorsAndMessagesReachEveryConsole();
+
+    void liveThroughPseudoTerminal();
+    void failedOpenIsReported();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_project;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_project = m_dir.filePath(u"project"_s);
+    QDir().mkpath(m_project);
+    QFile def(m_project + u"/dashboard_signals.def"_s);
+    QVERIFY(def.open(QIODevice::WriteOnly));
+    def.write(definitionsText);
+}
+
+void TestMainWindow::init()
+{
+    installProjectDefinitions(nullptr);
+}
+
+void TestMainWindow::toolbarsAndControls()
+{
+    Polaxis window;
+    QCOMPARE(window.statusBar()->currentMessage(), u"Idle"_s);
+    QStringList names;
+    const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
+    for (QToolBar *toolbar : toolbars)
+        names << toolbar->objectName() + u'=' + toolbar->windowTitle();
+    QCOMPARE(names, (QStringList{u"tb_controls=Controls"_s, u"tb_export=Export"_s, u"tb_io=I/O"_s}));
+    for (const QString &text : {u"Design"_s, u"Save Layout"_s, u"Load Layout"_s, u"Record"_s,
+                                u"Stop"_s, u"Play"_s})
+        QVERIFY2(action(window, text), qPrintable(text));
+    auto *palette = window.findChild<QListWidget *>();
+    QVERIFY(!palette->isEnabled());
+    QVERIFY(palette->count() >= 3);
+    QVERIFY(connectButton(window));
+    QCOMPARE(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(), QString());
+}
+
+void TestMainWindow::modeTransitions_data()
+{
+    QTest::addColumn<QString>("start");  // how the window gets to its mode
+    QTest::addColumn<QString>("press");  // the action pressed then
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("stopText");
+
+    struct Row
+    {
+        const char *name, *start, *press;
+        Polaxis::Mode mode;
+        const char16_t *status, *stop;
+    };
+    const Row rows[] = {
+        {"Idle, Design", "", "Design", Polaxis::Design, u"Design Mode", u"Stop"},
+        {"Idle, Play", "", "Play", Polaxis::Play, u"Playing...", u"Pause"},
+        {"Idle, Stop", "", "Stop", Polaxis::Idle, u"Idle", u"Stop"},
+        {"Design, Design", "Design", "Design", Polaxis::Idle, u"Idle", u"Stop"},
+        {"Design, Play", "Design", "Play", Polaxis::Play, u"Playing...", u"Pause"},
+        {"Design, Stop", "Design", "Stop", Polaxis::Idle, u"Idle", u"Stop"},
+        {"Play, Design", "Play", "Design", Polaxis::Design, u"Design Mode", u"Stop"},
+        {"Play, Pause", "Play", "Stop", Polaxis::Pause, u"Pause...", u"Stop"},
+        {"Pause, Design", "Play Stop", "Design", Polaxis::Design, u"Design Mode", u"Stop"},
+        {"Pause, Play", "Play Stop", "Play", Polaxis::Play, u"Playing...", u"Pause"},
+        {"Pause, Stop", "Play Stop", "Stop", Polaxis::Idle, u"Idle", u"Stop"},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.start) << QString::fromLatin1(row.press)
+                                << int(row.mode) << QString::fromUtf16(row.status)
+                                << QString::fromUtf16(row.stop);
+}
+
+void TestMainWindow::modeTransitions()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, press);
+    QFETCH(int, mode);
+    QFETCH(QString, status);
+    QFETCH(QString, stopText);
+
+    Polaxis window;
+    ModalDriver driver;
+    auto trigger = [&](const QString &name) {
+        if (name == u"Play" && window.mode() != Polaxis::Play) {
+            pressPlay(window, driver);
+            return;
+        }
+        // The Stop action's text reads "Pause" while playing.
+        QAction *a = action(window, name == u"Stop" && window.mode() == Polaxis::Play ? u"Pause"_s : name);
+        QVERIFY(a);
+        a->trigger();
+    };
+    for (const QString &step : start.split(u' ', Qt::SkipEmptyParts))
+        trigger(step);
+    trigger(press);
+
+    QCOMPARE(int(window.mode()), mode);
+    QCOMPARE(window.statusBar()->currentMessage(), status);
+    QAction *stop = action(window, stopText);
+    QVERIFY(stop);
+    QCOMPARE(stop->toolTip(), mode == Polaxis::Play ? u"Pause playback"_s : u"Stop"_s);
+    QCOMPARE(action(window, u"Play"_s)->isEnabled(), mode != Polaxis::Play);
+    QCOMPARE(window.findChild<QListWidget *>()->isEnabled(), mode == Polaxis::Design);
+}
+
+void TestMainWindow::designModeReachesItems()
+{
+    Polaxis window;
+    auto *widget = place(window, new RecordingWidget);
+    auto *item = static_cast<DashboardItem *>(window.designScene()->items().constLast());
+    while (item->parentItem())
+        item = static_cast<DashboardItem *>(item->parentItem());
+    action(window, u"Design"_s)->trigger();
+    QVERIFY(window.designScene()->designMode());
+    QVERIFY(item->isDesignMode());
+    QVERIFY(widget);
+    action(window, u"Design"_s)->trigger();
+    QVERIFY(!window.designScene()->designMode());
+    QVERIFY(!item->isDesignMode());
+}
+
+void TestMainWindow::valuesAreMappedAndMatchedByBaseName_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<double>("raw");
+    QTest::addColumn<QList<double>>("received");
+
+    QTest::newRow("bare name, mapped") << QStringList{u"coolant"_s} << u"coolant"_s << 200.0
+                                       << QList<double>{60.0};
+    QTest::newRow("name and label") << QStringList{u"coolant : Coolant temperature"_s}
+                                    << u"coolant"_s << 100.0 << QList<double>{10.0};
+    QTest::newRow("blanks around the name") << QStringList{u"  rpm  "_s} << u"rpm"_s << 3000.0
+                                            << QList<double>{3000.0};
+    QTest::newRow("case differs") << QStringList{u"RPM"_s} << u"rpm"_s << 1.0 << QList<double>{};
+    QTest::newRow("same base twice") << QStringList{u"rpm"_s, u"rpm:2"_s} << u"rpm"_s << 5.0
+                                     << QList<double>{5.0};
+    QTest::newRow("undeclared signal stays raw") << QStringList{u"other"_s} << u"other"_s << 7.5
+                                                 << QList<double>{7.5};
+    QTest::newRow("not listed") << QStringList{u"rpm"_s} << u"coolant"_s << 1.0 << QList<double>{};
+}
+
+void TestMainWindow::valuesAreMappedAndMatchedByBaseName()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, signal);
+    QFETCH(double, raw);
+    QFETCH(QList<double>, received);
+
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *widget = place(window, new RecordingWidget(entries));
+    emit window.serial()->lineParsed(1.0, {{signal, raw}});
+    QList<double> values;
+    for (const RecordingWidget::Call &call : std::as_const(widget->calls)) {
+        QCOMPARE(call.name, signal);
+        values << call.value;
+    }
+    QCOMPARE(values, received);
+    QCOMPARE(window.latestValues().value(signal), raw);
+}
+
+void TestMainWindow::oneCallPerWidgetTopmostFirst()
+{
+    Polaxis window;
+    QList<QString> order;
+    struct Ordered : RecordingWidget
+    {
+        Ordered(QString tag, QList<QString> *order)
+            : RecordingWidget({u"rpm"_s}), tag(std::move(tag)), order(order)
+        {
+        }
+        void setValueForSignalAt(const QString &n, double v, double t) override
+        {
+            RecordingWidget::setValueForSignalAt(n, v, t);
+            order->append(tag);
+        }
+        QString tag;
+        QList<QString> *order;
+    };
+    place(window, new Ordered(u"low"_s, &order), 1);
+    place(window, new Ordered(u"top"_s, &order), 5);
+    place(window, new Ordered(u"middle"_s, &order), 3);
+    emit window.serial()->lineParsed(0.0, {{u"rpm"_s, 1.0}, {u"speed"_s, 2.0}});
+    QCOMPARE(order, (QList<QString>{u"top"_s, u"middle"_s, u"low"_s}));
+}
+
+void TestMainWindow::childAndForeignItemsAreSkipped()
+{
+    Polaxis window;
+    auto *parentWidget = place(window, new RecordingWidget({u"rpm"_s}));
+    QGraphicsItem *parentItem = nullptr;
+    const QList<QGraphicsItem *> items = window.designScene()->items();
+    for (QGraphicsItem *item : items) {
+        if (item->type() == DashboardItem::Type)
+            parentItem = item;
+    }
+    auto *child = place(window, new RecordingWidget({u"rpm"_s}), 0, parentItem);
+    window.designScene()->addRect(0, 0, 10, 10);
+    emit window.serial()->lineParsed(0.0, {{u"rpm"_s, 4.0}});
+    QCOMPARE(parentWidget->calls.size(), 1);
+    QCOMPARE(child->calls.size(), 0);
+}
+
+void TestMainWindow::valuesCarryWallClockTime()
+{
+    Polaxis window;
+    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    // The device's own time stamp (12.5 s) does not reach value widgets.
+    emit window.serial()->lineParsed(12.5, {{u"rpm"_s, 1.0}});
+    const double after = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    QCOMPARE(widget->calls.size(), 1);
+    QVERIFY(widget->calls[0].tSec >= before && widget->calls[0].tSec <= after);
+    // Playback's own time is passed through in every mode.
+    window.routeValueAt(u"rpm"_s, 2.0, 3.25);
+    QCOMPARE(widget->calls[1].tSec, 3.25);
+}
+
+void TestMainWindow::playbackModesIgnoreLiveValuesOnly()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *errors = place(window, new ErrorConsoleWidget);
+    auto *indicator = place(window, new StateIndicatorWidget);
+    indicator->setGroupId(u"MODE"_s);
+    ModalDriver driver;
+    pressPlay(window, driver);
+    auto valuesAreIgnored = [&] {
+        emit window.serial()->lineParsed(1.0, {{u"rpm"_s, 1.0}});
+        window.routeValue(u"rpm"_s, 2.0);
+        return widget->calls.isEmpty() && !window.latestValues().contains(u"rpm"_s);
+    };
+    QVERIFY(valuesAreIgnored());
+    action(window, u"Pause"_s)->trigger();
+    QVERIFY(valuesAreIgnored());
+    QCOMPARE(window.mode(), Polaxis::Pause);
+    emit window.serial()->errorParsed(1.0, u"E_HOT"_s);
+    emit window.serial()->stateParsed(1.0, u"MODE"_s, u"RUN"_s);
+    QCOMPARE(consoleText(errors), u"[1.000s] E_HOT : Over temperature"_s);
+    QCOMPARE(indicator->stateDisplay(), u"Running"_s);
+    window.routeValueAt(u"rpm"_s, 3.0, 9.0);
+    QCOMPARE(widget->calls.size(), 1);
+}
+
+void TestMainWindow::statesMatchGroupsCaseInsensitively()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *lower = place(window, new StateIndicatorWidget);
+    lower->setGroupId(u"mode"_s);
+    auto *other = place(window, new StateIndicatorWidget);
+    other->setGroupId(u"FAN"_s);
+    emit window.serial()->stateParsed(0.0, u"MODE"_s, u"RUN"_s);
+    QCOMPARE(lower->stateId(), u"RUN"_s);
+    QCOMPARE(lower->stateDisplay(), u"Running"_s);
+    QVERIFY(other->stateId().isEmpty());
+    // An undeclared state shows its id; playback's empty label is looked up.
+    emit window.serial()->stateParsed(0.0, u"MODE"_s, u"STOP"_s);
+    QCOMPARE(lower->stateDisplay(), u"STOP"_s);
+    window.routeState(u"MODE"_s, u"RUN"_s, QString());
+    QCOMPARE(lower->stateDisplay(), u"Running"_s);
+}
+
+void TestMainWindow::errorsAndMessagesReachEveryConsole()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *errors = place(window, new ErrorConsoleWidget);
+    QGraphicsItem *errorItem = window.designScene()->items(Qt::DescendingOrder).constFirst();
+    while (errorItem->parentItem())
+        errorItem = errorItem->parentItem();
+    auto *nested = place(window, new ErrorConsoleWidget, 0, errorItem);
+    auto *messages = place(window, new MessagesConsoleWidget);
+    emit window.serial()->errorParsed(2.5, u"E_HOT"_s);
+    emit window.serial()->errorParsed(2.75, u"E_UNKNOWN"_s);
+    emit window.serial()->unrecognizedParsed(3.0, u"hello 100% there"_s);
+    const QString expected = u"[2.500s] E_HOT : Over temperature\n[2.750s] E_UNKNOWN : E_UNKNOWN"_s;
+    QCOMPARE(consoleText(errors), expected);
+    QCOMPARE(consoleText(nested), expected);
+    QCOMPARE(consoleText(messages), u"[3.000s] hello 100% there"_s);
+}
+
+void TestMainWindow::liveThroughPseudoTerminal()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    Polaxis window;
+    StartupOptions options;
+    options.project = m_project;
+    options.port = pty.devicePath();
+    options.baud = 57600;
+    settleProject(window, options);
+    auto *display = place(window, new DigitalDisplayWidget);
+    display->setSignalNames({u"coolant : Coolant temperature"_s});
+    auto *messages = place(window, new MessagesConsoleWidget);
+    applyStartupSession(window, options);
+    QVERIFY(window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Disconnect"_s);
+
+    QSignalSpy lines(window.serial(), &SerialManager::lineParsed);
+    QVERIFY(pty.write("coolant=200 rpm=900\n7.5 boot ok\n"));
+    QTRY_COMPARE(consoleText(messages), u"[7.500s] boot ok"_s);
+    auto *digits = display->findChild<QLabel *>();
+    QVERIFY(digits);
+    QTRY_COMPARE(digits->text(), u"60.0"_s);
+    QCOMPARE(window.latestValues().value(u"rpm"_s), 900.0);
+
+    // The device goes away: the port closes, the user is told, and Connect
+    // is offered again.
+    QSignalSpy closed(window.serial(), &SerialManager::portClosed);
+    pty.closeDevice();
+    QVERIFY(closed.wait(5000));
+    QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Connect"_s);
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(u"Serial: "_s),
+             qPrintable(window.statusBar()->currentMessage()));
+}
+
+void TestMainWindow::failedOpenIsReported()
+{
+    Polaxis window;
+    window.connectTo(u"/dev/nonexistent-port"_s, 0);
+    QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Connect"_s);
+    QVERIFY(window.statusBar()->currentMessage().startsWith(u"Serial: "_s));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
