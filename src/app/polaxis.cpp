@@ -2,6 +2,7 @@
 
 #include "clickablelabel.h"
 #include "dashboardrouter.h"
+#include "portcombobox.h"
 #include "projectintrodialog.h"
 #include "toolbarstyle.h"
 
@@ -168,13 +169,8 @@ void Polaxis::buildSerialControls(QToolBar *tb)
     serialManager = new SerialManager(this);
 
     tb->addWidget(new QLabel(u" Port: "_s));
-    portCombo = new QComboBox;
+    portCombo = new PortComboBox;
     portCombo->setMinimumWidth(140);
-    // A typed name or device path is what Connect opens; the list is read
-    // again whenever it is opened, so a device plugged in later shows up.
-    portCombo->setEditable(true);
-    portCombo->setInsertPolicy(QComboBox::NoInsert);
-    portCombo->installEventFilter(this);
     tb->addWidget(portCombo);
 
     tb->addWidget(new QLabel(u" Baud: "_s));
@@ -196,7 +192,8 @@ void Polaxis::buildSerialControls(QToolBar *tb)
     tb->addWidget(connectButton);
     connect(connectButton, &QToolButton::clicked, this, &Polaxis::connectClicked);
 
-    connect(serialManager, &SerialManager::portsChanged, this, &Polaxis::showPorts);
+    connect(serialManager, &SerialManager::portsChanged, portCombo, &PortComboBox::setPorts);
+    connect(portCombo, &PortComboBox::aboutToShowPopup, serialManager, &SerialManager::refreshPorts);
     connect(serialManager, &SerialManager::lineParsed, this, &Polaxis::onLineParsed);
     connect(serialManager, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
     connect(serialManager, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
@@ -470,16 +467,6 @@ void Polaxis::connectClicked()
     }
 }
 
-void Polaxis::showPorts(const QStringList &ports)
-{
-    const QString current = portCombo->currentText();
-    portCombo->clear();
-    portCombo->addItems(ports);
-    // The first refresh picks the first port; later ones keep what is shown.
-    if (!current.isEmpty())
-        portCombo->setCurrentText(current);
-}
-
 void Polaxis::onSerialError(const QString &message)
 {
     statusBar()->showMessage(u"Serial: %1"_s.arg(message), 5000);
@@ -500,13 +487,6 @@ void Polaxis::updateLineRate()
     if (const qint64 dropped = serialManager->droppedBytes())
         text += u", %1 bytes dropped"_s.arg(dropped);
     lineRateLabel->setText(text);
-}
-
-bool Polaxis::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == portCombo && event->type() == QEvent::MouseButtonPress)
-        serialManager->refreshPorts();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- live routing -------------------------------------------------------------

@@ -12,6 +12,7 @@ class ClickableLabel;
 class DashboardRouter;
 class DashboardWidget;
 class DesignScene;
+class PortComboBox;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -90,7 +91,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolBar *addStyledToolbar(const QString &title, const QString &objectName);
@@ -101,7 +101,6 @@ private:
     void buildCentralArea();
 
     void connectClicked();
-    void showPorts(const QStringList &ports);
     void onSerialError(const QString &message);
     void onPortClosed();
     void updateLineRate();
@@ -131,7 +130,7 @@ private:
     std::unique_ptr<DashboardRouter> router;
 
     SerialManager *serialManager = nullptr;
-    QComboBox *portCombo = nullptr;
+    PortComboBox *portCombo = nullptr;
     QComboBox *baudCombo = nullptr;
     QToolButton *connectButton = nullptr;
     QLabel *lineRateLabel = nullptr; // permanent status read-out while a port is open

@@ -1,4 +1,5 @@
 #include "app/polaxis.h"
+#include "app/portcombobox.h"
 #include "app/startup.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
@@ -15,6 +16,7 @@
 #include "widgets/stateindicatorwidget.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsRectItem>
 #include <QLabel>
@@ -113,6 +115,8 @@ private slots:
 
     void liveThroughPseudoTerminal();
     void failedOpenIsReported();
+    void typedPortAndRate();
+    void portListIsReadWhenOpened();
 
 private:
     QTemporaryDir m_dir;
@@ -422,6 +426,9 @@ void TestMainWindow::liveThroughPseudoTerminal()
     QVERIFY(digits);
     QTRY_COMPARE(digits->text(), u"60.0"_s);
     QCOMPARE(window.latestValues().value(u"rpm"_s), 900.0);
+    // The read-out counts the lines of the last second.
+    QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(),
+                              u"2 lines/s"_s, 3000);
 
     // The device goes away: the port closes, the user is told, and Connect
     // is offered again.
@@ -441,6 +448,39 @@ void TestMainWindow::failedOpenIsReported()
     QVERIFY(!window.serial()->isOpen());
     QCOMPARE(connectButton(window)->text(), u"Connect"_s);
     QVERIFY(window.statusBar()->currentMessage().startsWith(u"Serial: "_s));
+}
+
+void TestMainWindow::typedPortAndRate()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    Polaxis window;
+    auto *ports = window.findChild<PortComboBox *>();
+    auto *rates = window.findChildren<QComboBox *>().last();
+    QVERIFY(ports && rates && rates != ports);
+    ports->setCurrentText(pty.devicePath());
+    rates->setCurrentText(u"230400"_s);
+    connectButton(window)->click();
+    QVERIFY(window.serial()->isOpen());
+    termios settings {};
+    QCOMPARE(::tcgetattr(pty.terminalFd(), &settings), 0);
+    QCOMPARE(::cfgetispeed(&settings), speed_t(B230400));
+    connectButton(window)->click();
+    QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Connect"_s);
+}
+
+void TestMainWindow::portListIsReadWhenOpened()
+{
+    Polaxis window;
+    window.show();
+    auto *ports = window.findChild<PortComboBox *>();
+    ports->setCurrentText(u"/dev/ttyPLUGGED"_s);
+    QSignalSpy refreshed(window.serial(), &SerialManager::portsChanged);
+    ports->showPopup();
+    QCOMPARE(refreshed.size(), 1);
+    QCOMPARE(ports->currentText(), u"/dev/ttyPLUGGED"_s);
+    ports->hidePopup();
 }
 
 QTEST_MAIN(TestMainWindow)
