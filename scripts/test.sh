@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs, builds with warnings as errors and runs every test.
+# Installs, builds with warnings as errors and runs every test; then runs
+# them again in a sanitizer build, and fuzzes the line protocol.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLAXIS_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" -DPOLAXIS_WERROR=ON
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+"$root/scripts/sanitize.sh"
 "$root/scripts/fuzz.sh"
