@@ -7,23 +7,6 @@
 #include "widgets/messagesconsolewidget.h"
 #include "widgets/stateindicatorwidget.h"
 
-namespace {
-
-// Every widget of a given class on the canvas, nested items included.
-template<typename W, typename F>
-void forEachWidget(const DesignScene *scene, F &&call)
-{
-    const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : items) {
-        if (item->type() != DashboardItem::Type)
-            continue;
-        if (auto *widget = qobject_cast<W *>(static_cast<DashboardItem *>(item)->dashboardWidget()))
-            call(widget);
-    }
-}
-
-} // namespace
-
 DashboardRouter::DashboardRouter(const DesignScene *scene)
     : m_scene(scene)
 {
@@ -65,12 +48,12 @@ void DashboardRouter::deliverState(const QString &groupId, const QString &stateI
 
 void DashboardRouter::deliverError(double tSec, const QString &errorId, const QString &text) const
 {
-    forEachWidget<ErrorConsoleWidget>(
-        m_scene, [&](ErrorConsoleWidget *console) { console->appendError(tSec, errorId, text); });
+    m_scene->forEachWidget<ErrorConsoleWidget>(
+        [&](ErrorConsoleWidget *console) { console->appendError(tSec, errorId, text); });
 }
 
 void DashboardRouter::deliverMessage(double tSec, const QString &text) const
 {
-    forEachWidget<MessagesConsoleWidget>(
-        m_scene, [&](MessagesConsoleWidget *console) { console->appendMessage(tSec, text); });
+    m_scene->forEachWidget<MessagesConsoleWidget>(
+        [&](MessagesConsoleWidget *console) { console->appendMessage(tSec, text); });
 }

@@ -79,16 +79,6 @@ double wallClockSeconds()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-template<typename W, typename F>
-void forEachTopLevelWidget(const DesignScene *scene, F &&call)
-{
-    const QList<DashboardItem *> items = scene->dashboardItems(Qt::DescendingOrder);
-    for (DashboardItem *item : items) {
-        if (auto *widget = qobject_cast<W *>(item->dashboardWidget()))
-            call(widget);
-    }
-}
-
 } // namespace
 
 Polaxis::Polaxis(QWidget *parent)
@@ -416,15 +406,8 @@ void Polaxis::closeSoon()
 
 void Polaxis::repaintDashboardWidgets()
 {
-    if (!scene)
-        return;
-    const QList<QGraphicsItem *> items = scene->items();
-    for (QGraphicsItem *item : items) {
-        if (item->type() != DashboardItem::Type)
-            continue;
-        if (DashboardWidget *widget = static_cast<DashboardItem *>(item)->dashboardWidget())
-            widget->update();
-    }
+    if (scene)
+        scene->forEachWidget<DashboardWidget>([](DashboardWidget *widget) { widget->update(); });
 }
 
 // ---- serial port --------------------------------------------------------------
@@ -693,7 +676,7 @@ void Polaxis::resetPlots()
 
 void Polaxis::useOwnClockOnTrendPlots()
 {
-    forEachTopLevelWidget<TrendPlotWidget>(scene, [](TrendPlotWidget *plot) {
+    scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) {
         plot->setExternalClock(false);
     });
 }

@@ -3,7 +3,7 @@
 #include <QGraphicsScene>
 #include <QList>
 
-class DashboardItem;
+#include "canvas/dashboarditem.h"
 
 // The dashboard canvas. Its top-level items are exactly the DashboardItems;
 // proxies and grips are always their children. In design mode it paints a
@@ -31,6 +31,20 @@ public:
     // every other item, in the scene's current mode. nullptr (and nothing
     // added) when the type is unknown.
     DashboardItem *addWidgetFromPalette(const QString &typeName);
+
+    // Calls f with the widget of every dashboard item whose widget is a W,
+    // nested items included, topmost first.
+    template<typename W, typename F>
+    void forEachWidget(F &&f) const
+    {
+        const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
+        for (QGraphicsItem *item : all) {
+            if (item->type() != DashboardItem::Type)
+                continue;
+            if (auto *widget = qobject_cast<W *>(static_cast<DashboardItem *>(item)->dashboardWidget()))
+                f(widget);
+        }
+    }
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;

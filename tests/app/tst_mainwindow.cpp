@@ -13,6 +13,7 @@
 #include "widgets/digitaldisplaywidget.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QAction>
@@ -226,17 +227,19 @@ void TestMainWindow::modeTransitions()
 void TestMainWindow::designModeReachesItems()
 {
     Polaxis window;
-    auto *widget = place(window, new RecordingWidget);
-    auto *item = static_cast<DashboardItem *>(window.designScene()->items().constLast());
-    while (item->parentItem())
-        item = static_cast<DashboardItem *>(item->parentItem());
+    place(window, new RecordingWidget);
+    auto *item = static_cast<DashboardItem *>(window.designScene()->dashboardItems().constFirst());
+    // A trend plot inside another item is still put back on its own clock.
+    auto *nestedPlot = place(window, new TrendPlotWidget, 0, item);
+    nestedPlot->setExternalClock(true);
     action(window, u"Design"_s)->trigger();
     QVERIFY(window.designScene()->designMode());
     QVERIFY(item->isDesignMode());
-    QVERIFY(widget);
+    nestedPlot->setExternalClock(true);
     action(window, u"Design"_s)->trigger();
     QVERIFY(!window.designScene()->designMode());
     QVERIFY(!item->isDesignMode());
+    QVERIFY(!nestedPlot->externalClock());
 }
 
 void TestMainWindow::valuesAreMappedAndMatchedByBaseName_data()
