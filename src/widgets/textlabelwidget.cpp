@@ -109,8 +109,8 @@ QString TextLabelWidget::nameForAlignment(Qt::Alignment alignment)
 
 void TextLabelWidget::loadConfig(const QJsonObject &config)
 {
-    // A key of the wrong type keeps the current setting, except the
-    // alignment, which then centres.
+    // A key missing or of the wrong type keeps the current setting, except
+    // the alignment, which then centres.
     const auto text = config.constFind(u"text");
     if (text != config.constEnd() && text->isString())
         m_text = text->toString();
@@ -123,9 +123,7 @@ void TextLabelWidget::loadConfig(const QJsonObject &config)
     const auto bold = config.constFind(u"bold");
     if (bold != config.constEnd() && bold->isBool())
         m_font.setWeight(bold->toBool() ? QFont::Bold : QFont::Normal);
-    const auto align = config.constFind(u"align");
-    if (align != config.constEnd())
-        m_alignment = alignmentFromName(align->toString());
+    m_alignment = alignmentFromName(config.value(u"align").toString());
     update();
 }
 

@@ -110,16 +110,19 @@ void TestTextLabelWidget::loadConfig_data()
     QTest::addColumn<QJsonObject>("config");
     QTest::addColumn<QJsonObject>("saved");
 
-    // Every row starts from this label.
+    // Every row starts from a right-aligned label; a missing "align" centres
+    // it, every other missing key keeps its setting.
     const QJsonObject start { { u"text"_s, u"Pressure"_s }, { u"color"_s, u"Blue"_s },
-        { u"point"_s, 20 }, { u"bold"_s, false }, { u"align"_s, u"Right"_s } };
+        { u"point"_s, 20 }, { u"bold"_s, false }, { u"align"_s, u"Center"_s } };
     auto with = [&start](const QString &key, const QJsonValue &value) {
         QJsonObject object = start;
         object.insert(key, value);
         return object;
     };
 
-    QTest::newRow("empty object keeps everything") << QJsonObject() << start;
+    QTest::newRow("empty object keeps all but the alignment") << QJsonObject() << start;
+    QTest::newRow("only align") << QJsonObject { { u"align"_s, u"Left"_s } }
+                                << with(u"align"_s, u"Left"_s);
     QTest::newRow("only bold") << QJsonObject { { u"bold"_s, true } } << with(u"bold"_s, true);
     QTest::newRow("all keys") << QJsonObject { { u"text"_s, u"Temp"_s }, { u"color"_s, u"Green"_s },
         { u"point"_s, 9 }, { u"bold"_s, true }, { u"align"_s, u"Left"_s } }
