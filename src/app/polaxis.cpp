@@ -701,11 +701,13 @@ bool Polaxis::loadLayoutFile(const QString &path)
 void Polaxis::saveButton()
 {
     saveLayout();
+    qCDebug(lcWindow) << "Layout saved";
 }
 
 void Polaxis::loadButton()
 {
     loadLayout();
+    qCDebug(lcWindow) << "Layout loaded";
 }
 
 void Polaxis::exportButton() { }

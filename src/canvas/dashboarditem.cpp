@@ -27,9 +27,15 @@ namespace {
 constexpr qreal gripSize = 12;
 constexpr int gridStep = 10;
 
+// No widget can be larger than QWIDGETSIZE_MAX; keep item sizes on the grid
+// and within int, whatever a layout file asks for.
+constexpr int largestSize = QWIDGETSIZE_MAX - QWIDGETSIZE_MAX % gridStep;
+
 // Rounds up to a whole number and then to the next multiple of the grid.
 qreal snapUp(qreal value)
 {
+    if (!(value < largestSize))
+        return largestSize;
     int whole = int(std::ceil(value));
     if (whole % gridStep != 0)
         whole += gridStep - whole % gridStep;

@@ -19,10 +19,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -104,6 +107,8 @@ private slots:
     void modeTransitions_data();
     void modeTransitions();
     void designModeReachesItems();
+    void layoutButtonsLogAlsoWhenCancelled_data();
+    void layoutButtonsLogAlsoWhenCancelled();
 
     void valuesAreMappedAndMatchedByBaseName_data();
     void valuesAreMappedAndMatchedByBaseName();
@@ -240,6 +245,29 @@ void TestMainWindow::designModeReachesItems()
     QVERIFY(!window.designScene()->designMode());
     QVERIFY(!item->isDesignMode());
     QVERIFY(!nestedPlot->externalClock());
+}
+
+void TestMainWindow::layoutButtonsLogAlsoWhenCancelled_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("save") << u"Save Layout"_s << u"Layout saved"_s;
+    QTest::newRow("load") << u"Load Layout"_s << u"Layout loaded"_s;
+}
+
+void TestMainWindow::layoutButtonsLogAlsoWhenCancelled()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, trace);
+    QLoggingCategory::setFilterRules(u"polaxis.window.debug=true"_s);
+    const auto quiet = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    ModalDriver driver;
+    driver.expect<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(trace));
+    action(window, button)->trigger();
+    QVERIFY(driver.done());
 }
 
 void TestMainWindow::valuesAreMappedAndMatchedByBaseName_data()

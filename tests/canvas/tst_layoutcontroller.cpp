@@ -318,7 +318,8 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
         {"type": "probe"},
         5,
         {"type": "PlainProbe", "x": 13, "y": 27, "width": 95, "height": 0, "z": 4},
-        {"type": "Probe", "signals": ["speed", 5]}
+        {"type": "Probe", "signals": ["speed", 5]},
+        {"type": "Probe", "width": 1e300, "height": 3e9, "z": -1}
     ]})");
     add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 0);
 
@@ -328,7 +329,7 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
     QVERIFY(message.text.isEmpty());
 
     const QList<DashboardItem *> loaded = scene->dashboardItems();
-    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(loaded.size(), 3);
     QCOMPARE(loaded.at(0)->dashboardWidget()->typeName(), u"PlainProbe"_s);
     QCOMPARE(loaded.at(0)->pos(), QPointF(13, 27)); // not snapped
     QCOMPARE(loaded.at(0)->itemSize(), QSizeF(100, 130));
@@ -337,6 +338,9 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
     QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 60));
     QCOMPARE(loaded.at(1)->zValue(), 0.0);
     QCOMPARE(loaded.at(1)->dashboardWidget()->signalNames(), (QStringList { u"speed"_s, u"5"_s }));
+    // Sizes beyond what a widget can take stop at the largest one on the grid.
+    QCOMPARE(loaded.at(2)->itemSize(), QSizeF(16777210, 16777210));
+    QCOMPARE(loaded.at(2)->dashboardWidget()->size(), QSize(16777210, 16777210));
 }
 
 void TestLayoutController::loadWithoutWindowKeysKeepsTheWindow()
