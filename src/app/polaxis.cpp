@@ -2,6 +2,7 @@
 
 #include "clickablelabel.h"
 #include "dashboardrouter.h"
+#include "framepacer.h"
 #include "projectintrodialog.h"
 #include "toolbarstyle.h"
 
@@ -93,6 +94,7 @@ void forEachTopLevelWidget(const DesignScene *scene, F &&call)
 Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
 {
+    new FramePacer(this);
     toolbarStyle = QStyleFactory::create(u"Fusion"_s);
     if (toolbarStyle)
         toolbarStyle->setParent(this);
