@@ -36,6 +36,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
@@ -47,19 +49,32 @@ namespace {
 constexpr int ProbeIntervalMs = 10;
 constexpr double LatencyLimitMs = 50.0;
 
-// Counts paint events of the objects it watches.
+// Counts paint events of the objects it watches and times them: the event
+// is handed on from inside the filter, so the clock runs exactly while the
+// object paints.
 class PaintCounter : public QObject
 {
 public:
     qint64 paints = 0;
+    qint64 paintNs = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::Paint || m_inside)
+            return QObject::eventFilter(watched, event);
+        ++paints;
+        m_inside = true;
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::sendEvent(watched, event);
+        paintNs += clock.nsecsElapsed();
+        m_inside = false;
+        return true;
     }
+
+private:
+    bool m_inside = false;
 };
 
 // A precise 10 ms timer; the spread of its actual intervals is the event
@@ -108,6 +123,21 @@ private:
     std::vector<double> m_intervalsMs;
 };
 
+// Paint counters of the canvas view and of each kind of widget on it.
+struct PaintStats
+{
+    PaintCounter view;
+    std::map<QString, std::unique_ptr<PaintCounter>> byType;
+
+    std::map<QString, std::pair<qint64, qint64>> snapshot() const
+    {
+        std::map<QString, std::pair<qint64, qint64>> counts;
+        for (const auto &[type, counter] : byType)
+            counts[type] = {counter->paints, counter->paintNs};
+        return counts;
+    }
+};
+
 struct RateResult
 {
     double rate = 0;
@@ -120,6 +150,9 @@ struct RateResult
     double maxMs = 0;
     double widgetPaintsPerSecond = 0;
     double viewPaintsPerSecond = 0;
+    double viewPaintMsPerPaint = 0;
+    double viewPaintShare = 0; // of the measured time
+    QString byType;            // paints per second and ms per paint of each kind
     bool started = false;
 
     qint64 lost() const { return std::max<qint64>(0, produced - handled); }
@@ -140,7 +173,7 @@ void spin(int ms)
 }
 
 RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs, double rate,
-                   double seconds, PaintCounter &widgetPaints, PaintCounter &viewPaints)
+                   double seconds, PaintStats &paints)
 {
     RateResult result;
     result.rate = rate;
@@ -178,8 +211,9 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     LatencyProbe probe;
     const qint64 lines0 = window.serial()->linesReceived();
     const double stamp0 = lastStamp;
-    const qint64 widgetPaints0 = widgetPaints.paints;
-    const qint64 viewPaints0 = viewPaints.paints;
+    const auto typePaints0 = paints.snapshot();
+    const qint64 viewPaints0 = paints.view.paints;
+    const qint64 viewPaintNs0 = paints.view.paintNs;
     QElapsedTimer window_;
     window_.start();
     probe.start();
@@ -208,8 +242,18 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     result.pendingBytes = pending;
     result.p99Ms = probe.percentileMs(0.99);
     result.maxMs = probe.maxMs();
-    result.widgetPaintsPerSecond = double(widgetPaints.paints - widgetPaints0) / elapsed;
-    result.viewPaintsPerSecond = double(viewPaints.paints - viewPaints0) / elapsed;
+    for (const auto &[type, counts] : paints.snapshot()) {
+        const qint64 n = counts.first - typePaints0.at(type).first;
+        const double ms = double(counts.second - typePaints0.at(type).second) / 1e6;
+        result.widgetPaintsPerSecond += double(n) / elapsed;
+        result.byType += u" %1 %2/s %3 ms"_s.arg(type)
+                             .arg(double(n) / elapsed, 0, 'f', 0)
+                             .arg(ms / double(std::max<qint64>(1, n)), 0, 'f', 2);
+    }
+    result.viewPaintsPerSecond = double(paints.view.paints - viewPaints0) / elapsed;
+    const double paintMs = double(paints.view.paintNs - viewPaintNs0) / 1e6;
+    result.viewPaintMsPerPaint = paintMs / double(std::max<qint64>(1, paints.view.paints - viewPaints0));
+    result.viewPaintShare = paintMs / (elapsed * 1000.0);
     return result;
 }
 
@@ -256,30 +300,35 @@ int main(int argc, char **argv)
     window.resize(1280, 900);
     window.show();
 
-    PaintCounter widgetPaints;
-    PaintCounter viewPaints;
+    PaintStats paints;
     int widgets = 0;
     for (DashboardItem *item : window.designScene()->dashboardItems(Qt::DescendingOrder)) {
         if (DashboardWidget *widget = item->dashboardWidget()) {
-            widget->installEventFilter(&widgetPaints);
+            auto &counter = paints.byType[widget->typeName()];
+            if (!counter)
+                counter = std::make_unique<PaintCounter>();
+            widget->installEventFilter(counter.get());
             ++widgets;
         }
     }
     for (QGraphicsView *view : window.findChildren<QGraphicsView *>())
-        view->viewport()->installEventFilter(&viewPaints);
+        view->viewport()->installEventFilter(&paints.view);
     spin(300);
 
     std::printf("live dashboard: %d widgets, %s\n", widgets, qPrintable(parser.value(u"layout"_s)));
-    std::printf("%8s %10s %9s %7s %8s %8s %8s %8s %9s %8s  %s\n", "rate", "handled/s", "produced",
-                "lost", "lag ms", "pending", "p99 ms", "max ms", "widget/s", "view/s", "sustained");
+    std::printf("%8s %10s %9s %7s %8s %8s %8s %8s %9s %8s %9s %7s  %s\n", "rate", "handled/s",
+                "produced", "lost", "lag ms", "pending", "p99 ms", "max ms", "widget/s", "view/s",
+                "ms/paint", "paint%", "sustained");
     double best = 0;
     for (const double rate : rates) {
         const RateResult r =
-            runRate(window, QStringLiteral(POLAXIS_SIM_PATH), defs, rate, seconds, widgetPaints, viewPaints);
-        std::printf("%8.0f %10.0f %9lld %7lld %8.1f %8d %8.1f %8.1f %9.1f %8.1f  %s\n", r.rate,
-                    r.handledPerSecond, static_cast<long long>(r.produced),
+            runRate(window, QStringLiteral(POLAXIS_SIM_PATH), defs, rate, seconds, paints);
+        std::printf("%8.0f %10.0f %9lld %7lld %8.1f %8d %8.1f %8.1f %9.1f %8.1f %9.2f %6.0f%%  %s\n",
+                    r.rate, r.handledPerSecond, static_cast<long long>(r.produced),
                     static_cast<long long>(r.lost()), r.lagMs, r.pendingBytes, r.p99Ms, r.maxMs,
-                    r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.sustained() ? "yes" : "no");
+                    r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.viewPaintMsPerPaint,
+                    r.viewPaintShare * 100.0, r.sustained() ? "yes" : "no");
+        std::printf("%8s widgets:%s\n", "", qPrintable(r.byType));
         std::fflush(stdout);
         if (r.sustained() && rate > best)
             best = rate;
