@@ -2,6 +2,7 @@
 
 #include "clickablelabel.h"
 #include "dashboardrouter.h"
+#include "framepacer.h"
 #include "portcombobox.h"
 #include "projectintrodialog.h"
 #include "toolbarstyle.h"
@@ -84,6 +85,7 @@ double wallClockSeconds()
 Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
 {
+    new FramePacer(this);
     toolbarStyle = QStyleFactory::create(u"Fusion"_s);
     if (toolbarStyle)
         toolbarStyle->setParent(this);

@@ -3,6 +3,107 @@
 #include "widgets/plots/trendscale.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+// A run's lowest and highest point on screen. NaN is drawn at the bottom
+// edge, as minus infinity would be, and y falls as the value rises, so the
+// extremes follow from the run's extent. That holds only while the scale
+// maps every value monotonically: a range with infinite ends does not.
+bool runsMapMonotonically(const TrendScale &scale)
+{
+    return std::isfinite(scale.lo()) && std::isfinite(scale.hi()) && std::isfinite(scale.span());
+}
+
+std::pair<int, int> runExtremes(const TrendHistory::Buffer::Run &run, const TrendScale &scale)
+{
+    constexpr double bottom = -std::numeric_limits<double>::infinity();
+    const int top = scale.yOfValue(run.lo <= run.hi ? run.hi : bottom);
+    const int low = scale.yOfValue(run.hasNaN || run.lo > run.hi ? bottom : run.lo);
+    return {top, low};
+}
+
+// The heights a run of samples on one stamp takes in its column, in an order
+// that starts at its first sample and ends at its last: every sample of a
+// short run, the first, highest, lowest and last point of a longer one.
+template<typename F>
+void forRunPoints(const TrendHistory::Buffer &buffer, const TrendHistory::Buffer::Run &run,
+                  qsizetype firstIndex, const TrendScale &scale, F &&point)
+{
+    if (run.count <= 4) {
+        for (qsizetype i = 0; i < run.count; ++i)
+            point(scale.yOfValue(buffer[firstIndex + i].value));
+        return;
+    }
+    const auto [top, low] = runExtremes(run, scale);
+    point(scale.yOfValue(run.first));
+    point(top);
+    point(low);
+    point(scale.yOfValue(run.last));
+}
+
+// Where a linear curve enters the window: the value interpolated at its
+// start between the samples around it. h is the first sample at or after
+// the start.
+double edgeValue(const TrendHistory::Buffer &buffer, qsizetype h, qint64 start)
+{
+    const qsizetype count = qsizetype(buffer.size());
+    if (h == 0)
+        return buffer.front().value;
+    if (h == count)
+        return buffer.back().value;
+    const TrendHistory::Sample &a = buffer[h - 1];
+    const TrendHistory::Sample &b = buffer[h];
+    qint64 d = b.tMs - a.tMs;
+    if (d < 2)
+        d = 1;
+    return double(start - a.tMs) / double(d) * (b.value - a.value) + a.value;
+}
+
+void appendTail(QList<QPoint> &points, const TrendScale &scale, double lastValue)
+{
+    const QPoint tail(scale.plot().right(), scale.yOfValue(lastValue));
+    if (points.last() != tail)
+        points.append(tail);
+}
+} // namespace
+
+void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
+{
+    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
+        linearPoints(buffer, scale, points);
+        return;
+    }
+    points.clear();
+    if (buffer.empty())
+        return;
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    const double edge = edgeValue(buffer, h, start);
+    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
+    double lastValue = edge;
+    buffer.walkFrom(
+        h,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value)));
+            lastValue = s.value;
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
+            if (run.tMs > end)
+                return false;
+            const int x = scale.xOfTime(run.tMs);
+            forRunPoints(buffer, run, firstIndex, scale, [&](int y) { points.append(QPoint(x, y)); });
+            lastValue = run.last;
+            return true;
+        });
+    appendTail(points, scale, lastValue);
+}
 
 void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
 {
@@ -13,30 +114,14 @@ void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendSca
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
     const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-
-    double edge;
-    if (h == 0) {
-        edge = buffer.front().value;
-    } else if (h < count) {
-        const TrendHistory::Sample &a = buffer[h - 1];
-        const TrendHistory::Sample &b = buffer[h];
-        qint64 d = b.tMs - a.tMs;
-        if (d < 2)
-            d = 1;
-        edge = double(start - a.tMs) / double(d) * (b.value - a.value) + a.value;
-    } else {
-        edge = buffer.back().value;
-    }
-
+    const double edge = edgeValue(buffer, h, start);
     points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
     double lastValue = edge;
     for (auto it = buffer.begin() + h; it != buffer.end() && it->tMs <= end; ++it) {
         points.append(QPoint(scale.xOfTime(it->tMs), scale.yOfValue(it->value)));
         lastValue = it->value;
     }
-    const QPoint tail(scale.plot().right(), scale.yOfValue(lastValue));
-    if (points.last() != tail)
-        points.append(tail);
+    appendTail(points, scale, lastValue);
 }
 
 void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &lines)
@@ -77,10 +162,12 @@ void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &l
 }
 
 namespace {
-// Walks the visible steps of a buffer; emit(x, y) is called for every sample
-// that moves the pen, after the start point given to begin.
+// Walks the visible steps of a buffer; step(x, y) is called for every sample
+// that moves the pen, after the start point given to begin. byRuns hands
+// each run of samples on one stamp over as its first, highest, lowest and
+// last point, for walkers that only keep a column's extent and last point.
 template<typename Begin, typename Step>
-void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, Begin begin, Step step)
+void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool byRuns, Begin begin, Step step)
 {
     const qsizetype count = qsizetype(buffer.size());
     if (count == 0)
@@ -92,14 +179,31 @@ void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, Begi
         ++i;
     const qsizetype j = i == 0 ? 0 : i - 1;
     begin(scale.xOfTime(std::max(buffer[j].tMs, start)), scale.yOfValue(buffer[j].value));
-    for (qsizetype m = j + 1; m < count; ++m) {
-        const TrendHistory::Sample &s = buffer[m];
-        if (s.tMs < start)
-            continue;
+    const auto sample = [&](const TrendHistory::Sample &s) {
         if (s.tMs > end)
-            break;
-        step(scale.xOfTime(s.tMs), scale.yOfValue(s.value));
+            return false;
+        if (s.tMs >= start)
+            step(scale.xOfTime(s.tMs), scale.yOfValue(s.value));
+        return true;
+    };
+    if (!byRuns || !buffer.hasRuns() || !runsMapMonotonically(scale)) {
+        for (qsizetype m = j + 1; m < count; ++m) {
+            if (!sample(buffer[m]))
+                break;
+        }
+        return;
     }
+    // Steps on one stamp share their column: its first, highest, lowest and
+    // last point move the pen as all of them would.
+    buffer.walkFrom(j + 1, sample, [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
+        if (run.tMs > end)
+            return false;
+        if (run.tMs < start)
+            return true;
+        const int x = scale.xOfTime(run.tMs);
+        forRunPoints(buffer, run, firstIndex, scale, [&](int y) { step(x, y); });
+        return true;
+    });
 }
 } // namespace
 
@@ -110,7 +214,7 @@ void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale 
     int cy = 0;
     bool started = false;
     walkSteps(
-        buffer, scale, [&](int x, int y) { cx = x, cy = y, started = true; },
+        buffer, scale, false, [&](int x, int y) { cx = x, cy = y, started = true; },
         [&](int x, int y) {
             if (x > cx)
                 lines.append(QLine(cx, cy, x, cy));
@@ -137,7 +241,7 @@ void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const Tren
             lines.append(QLine(cx, low, cx, high));
     };
     walkSteps(
-        buffer, scale, [&](int x, int y) { cx = x, cy = low = high = y, started = true; },
+        buffer, scale, true, [&](int x, int y) { cx = x, cy = low = high = y, started = true; },
         [&](int x, int y) {
             if (x > cx) {
                 flushColumn();

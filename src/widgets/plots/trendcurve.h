@@ -26,6 +26,11 @@ public:
     // whose ends both lie strictly inside the vertical span of both columns is left
     // out: the two vertical strokes already cover it.
     static void reducedLinearLines(const QList<QPoint> &points, QList<QLine> &lines);
+    // The points of linearPoints with each run of samples on one time stamp
+    // cut to its first, highest, lowest and last point: the same columns,
+    // spans and joins for reducedLinearLines, in a number of points bounded
+    // by the window's milliseconds instead of its samples.
+    static void runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points);
 
     // Step style: horizontal holds and vertical jumps, one line per stroke.
     static void stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines);

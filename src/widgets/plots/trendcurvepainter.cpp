@@ -48,7 +48,10 @@ void TrendCurvePainter::end()
 void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
                                    Detail detail)
 {
-    TrendCurve::linearPoints(buffer, scale, m_points);
+    if (detail == Detail::EverySample)
+        TrendCurve::linearPoints(buffer, scale, m_points);
+    else
+        TrendCurve::runLinearPoints(buffer, scale, m_points);
     if (m_points.size() < 2)
         return;
     QPainter &painter = m_layer.painter();

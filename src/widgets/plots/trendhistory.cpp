@@ -10,9 +10,65 @@ bool TrendHistory::sameValue(double a, double b)
     return std::abs(a - b) <= valueTolerance;
 }
 
+namespace {
+void addToRun(TrendHistory::Buffer::Run &run, double value)
+{
+    run.last = value;
+    ++run.count;
+    if (std::isnan(value)) {
+        run.hasNaN = true;
+        return;
+    }
+    run.lo = std::min(run.lo, value);
+    run.hi = std::max(run.hi, value);
+}
+
+TrendHistory::Buffer::Run startRun(qint64 tMs, double value)
+{
+    TrendHistory::Buffer::Run run;
+    run.tMs = tMs;
+    run.first = value;
+    run.lo = std::numeric_limits<double>::infinity();
+    run.hi = -std::numeric_limits<double>::infinity();
+    addToRun(run, value);
+    return run;
+}
+} // namespace
+
+void TrendHistory::Buffer::append(const Sample &sample)
+{
+    push_back(sample);
+    if (!m_runs.empty() && m_runs.back().tMs == sample.tMs)
+        addToRun(m_runs.back(), sample.value);
+    else
+        m_runs.push_back(startRun(sample.tMs, sample.value));
+}
+
+void TrendHistory::Buffer::popFront()
+{
+    pop_front();
+    if (--m_runs.front().count == 0)
+        m_runs.pop_front();
+}
+
+void TrendHistory::Buffer::popBack()
+{
+    pop_back();
+    if (--m_runs.back().count == 0)
+        m_runs.pop_back();
+}
+
+void TrendHistory::Buffer::settle(Run &run, qsizetype firstIndex)
+{
+    const qsizetype count = run.count;
+    run = startRun(run.tMs, (*this)[firstIndex].value);
+    for (qsizetype i = 1; i < count; ++i)
+        addToRun(run, (*this)[firstIndex + i].value);
+}
+
 void TrendHistory::append(const QString &base, qint64 stampMs, double value)
 {
-    m_buffers[base].push_back(Sample{stampMs, value});
+    m_buffers[base].append(Sample{stampMs, value});
 }
 
 bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool sampleAndHold)
@@ -38,8 +94,14 @@ bool TrendHistory::storeIfChanged(const QString &base, qint64 stampMs, double va
 
 void TrendHistory::pruneBuffer(Buffer &buffer, qint64 windowStartMs)
 {
-    while (buffer.size() > 1 && buffer[1].tMs < windowStartMs)
-        buffer.pop_front();
+    bool removed = false;
+    while (buffer.size() > 1 && buffer[1].tMs < windowStartMs) {
+        buffer.popFront();
+        removed = true;
+    }
+    // The oldest run may have lost only some of its samples.
+    if (removed)
+        buffer.settle(buffer.m_runs.front(), 0);
 }
 
 void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
@@ -51,8 +113,15 @@ void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
 void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
 {
     for (Buffer &buffer : m_buffers) {
-        while (!buffer.empty() && buffer.back().tMs > ms)
-            buffer.pop_back();
+        bool removed = false;
+        while (!buffer.empty() && buffer.back().tMs > ms) {
+            buffer.popBack();
+            removed = true;
+        }
+        // Samples of one run share their stamp, so whole runs went; settling
+        // the newest one keeps that true whatever order the stamps came in.
+        if (removed && !buffer.empty())
+            buffer.settle(buffer.m_runs.back(), qsizetype(buffer.size()) - buffer.m_runs.back().count);
         pruneBuffer(buffer, ms - windowMs);
     }
 }
@@ -81,13 +150,25 @@ std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStri
         const Buffer *samples = buffer(base);
         if (!samples)
             continue;
-        for (auto it = samples->begin() + firstAtOrAfter(*samples, windowStartMs); it != samples->end(); ++it) {
-            if (std::isnan(it->value))
-                continue;
-            lo = std::min(lo, it->value);
-            hi = std::max(hi, it->value);
-            any = true;
-        }
+        // Whole runs at a time: a run's extent is that of its samples.
+        samples->walkFrom(
+            firstAtOrAfter(*samples, windowStartMs),
+            [&](const Sample &s) {
+                if (!std::isnan(s.value)) {
+                    lo = std::min(lo, s.value);
+                    hi = std::max(hi, s.value);
+                    any = true;
+                }
+                return true;
+            },
+            [&](const Buffer::Run &run, qsizetype) {
+                if (run.lo <= run.hi) {
+                    lo = std::min(lo, run.lo);
+                    hi = std::max(hi, run.hi);
+                    any = true;
+                }
+                return true;
+            });
     }
     if (!any)
         return std::nullopt;

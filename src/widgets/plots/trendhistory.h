@@ -21,7 +21,68 @@ public:
         qint64 tMs = 0;
         double value = 0.0;
     };
-    using Buffer = std::deque<Sample>;
+    // The samples of one signal, oldest first, and beside them the same
+    // samples grouped into runs: consecutive samples with one time stamp.
+    // Live values are stamped in whole milliseconds, so a fast device puts
+    // dozens of samples on each stamp; all of them fall on the same pixel
+    // column, and a run's first, last, lowest and highest value is all a
+    // curve reduced to pixel columns needs of them. Drawing then costs per
+    // millisecond of the window, not per sample. Only TrendHistory changes
+    // a buffer, so the runs always describe exactly the samples held.
+    class Buffer : public std::deque<Sample>
+    {
+    public:
+        struct Run
+        {
+            qint64 tMs = 0;
+            qsizetype count = 0;
+            double first = 0.0;
+            double last = 0.0;
+            // Extent of the values that are numbers; lo > hi when none is.
+            double lo = 0.0;
+            double hi = 0.0;
+            bool hasNaN = false;
+        };
+
+        const std::deque<Run> &runs() const { return m_runs; }
+        // False for a buffer filled by other means than TrendHistory.
+        bool hasRuns() const { return !m_runs.empty() || empty(); }
+
+        // Walks the samples from index from on: samples that share a run with
+        // an earlier sample (only when stamps are out of order) one by one
+        // through sample(const Sample &), every later run whole through
+        // run(const Run &, qsizetype firstIndex). Either returns false to
+        // stop the walk.
+        template<typename PerSample, typename PerRun>
+        void walkFrom(qsizetype from, PerSample &&sample, PerRun &&run) const
+        {
+            qsizetype index = 0;
+            auto it = m_runs.begin();
+            while (it != m_runs.end() && index + it->count <= from)
+                index += (it++)->count;
+            if (it != m_runs.end() && index < from) {
+                for (qsizetype i = from; i < index + it->count; ++i) {
+                    if (!sample((*this)[i]))
+                        return;
+                }
+                index += (it++)->count;
+            }
+            for (; it != m_runs.end(); index += (it++)->count) {
+                if (!run(*it, index))
+                    return;
+            }
+        }
+
+    private:
+        friend class TrendHistory;
+        void append(const Sample &sample);
+        void popFront();
+        void popBack();
+        // Recomputes a run whose samples were partly removed from its samples.
+        void settle(Run &run, qsizetype firstIndex);
+
+        std::deque<Run> m_runs;
+    };
 
     // Two values this close or closer count as the same value.
     static constexpr double valueTolerance = 1e-9;

@@ -1,3 +1,4 @@
+#include "widgets/plots/trendcurve.h"
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/trendscale.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -376,6 +378,88 @@ private slots:
         QVERIFY(inked > 1000);
         // Only antialiased edge pixels may differ, and only a little of them.
         QVERIFY2(differing * 100 <= inked, qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
+    }
+
+    // A fast device puts many samples on each millisecond stamp; curves walk
+    // them as runs and must give exactly the strokes of walking every sample.
+    void runsGiveTheStrokesOfEverySample_data()
+    {
+        QTest::addColumn<bool>("stepStyle");
+        QTest::addColumn<int>("perMs");
+        QTest::addColumn<bool>("withNaN");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<qint64>("rewind"); // 0: none
+        for (const bool step : {false, true}) {
+            const QByteArray style = step ? "step" : "linear";
+            QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << qint64(0);
+            QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << false << qint64(0);
+            QTest::newRow(style + ", stamps stepping back") << step << 5 << false << true << qint64(0);
+            QTest::newRow(style + ", rewound") << step << 8 << true << false << qint64(4321);
+        }
+    }
+    void runsGiveTheStrokesOfEverySample()
+    {
+        QFETCH(bool, stepStyle);
+        QFETCH(int, perMs);
+        QFETCH(bool, withNaN);
+        QFETCH(bool, backwards);
+        QFETCH(qint64, rewind);
+        const QString a = u"a"_s;
+        TrendHistory history;
+        QRandomGenerator random(11);
+        qint64 t = 0;
+        for (int ms = 0; ms < 6000; ++ms) {
+            // Every 700 ms the clock steps back by 3 ms.
+            t = backwards && ms % 700 == 699 ? t - 3 : t + 1;
+            for (int k = 0; k < perMs; ++k) {
+                double v = 10.0 * std::sin(ms / 300.0) + random.bounded(4.0);
+                if (withNaN && random.bounded(50) == 0)
+                    v = std::nan("");
+                history.store(a, t, std::round(v * 2) / 2, stepStyle);
+            }
+        }
+        // The window starts inside a run, which pruning cuts to its last sample.
+        const qint64 now = rewind ? rewind : t;
+        const int window = 4000;
+        if (rewind)
+            history.rewindTo(rewind, window);
+        else
+            history.prune(now, window);
+
+        const TrendHistory::Buffer &buffer = *history.buffer(a);
+        QVERIFY(buffer.runs().size() < buffer.size());
+        TrendHistory::Buffer everySample; // filled sample by sample: no runs
+        for (const TrendHistory::Sample &s : buffer)
+            everySample.push_back(s);
+
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (auto it = buffer.begin() + TrendHistory::firstAtOrAfter(buffer, now - window); it != buffer.end(); ++it) {
+            if (!std::isnan(it->value))
+                lo = std::min(lo, it->value), hi = std::max(hi, it->value);
+        }
+        const auto extent = history.visibleExtent({a}, {}, now - window);
+        QVERIFY(extent);
+        QCOMPARE(extent->first, lo);
+        QCOMPARE(extent->second, hi);
+
+        const TrendScale scale(QRect(46, 30, 748, 344), now, window, lo - 1, hi + 1);
+        QList<QLine> byRuns;
+        QList<QLine> bySample;
+        if (stepStyle) {
+            TrendCurve::reducedStepLines(buffer, scale, byRuns);
+            TrendCurve::reducedStepLines(everySample, scale, bySample);
+        } else {
+            QList<QPoint> points;
+            TrendCurve::runLinearPoints(buffer, scale, points);
+            // Longer runs are cut to four points.
+            QVERIFY(perMs <= 4 || points.size() < qsizetype(buffer.size()));
+            TrendCurve::reducedLinearLines(points, byRuns);
+            TrendCurve::linearPoints(buffer, scale, points);
+            TrendCurve::reducedLinearLines(points, bySample);
+        }
+        QVERIFY(bySample.size() > 100);
+        QCOMPARE(byRuns, bySample);
     }
 
     void configForm()
