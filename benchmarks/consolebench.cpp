@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<ErrorConsoleWidget> fullConsole(int maxLines)
 {
     auto console = std::make_unique<ErrorConsoleWidget>();
-    console->loadConfig(QJsonObject { { u"maxLines"_s, maxLines } });
+    console->loadConfig(QJsonObject{{u"maxLines"_s, maxLines}});
     console->resize(500, 300);
     console->show();
     for (int i = 0; i < maxLines; ++i)
@@ -54,11 +54,11 @@ void BM_FlushBatch(benchmark::State &state)
 
 BENCHMARK(BM_QueueError)->Arg(500)->Arg(100000);
 BENCHMARK(BM_FlushBatch)
-    ->Args({ 500, 1 })
-    ->Args({ 500, 100 })
-    ->Args({ 5000, 100 })
-    ->Args({ 100000, 100 })
-    ->Args({ 100000, 5000 })
+    ->Args({500, 1})
+    ->Args({500, 100})
+    ->Args({5000, 100})
+    ->Args({100000, 100})
+    ->Args({100000, 5000})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -103,8 +103,9 @@ public:
     void stop() { m_timer.stop(); }
     double maxMs() const
     {
-        return m_intervalsMs.empty() ? 0.0
-                                     : *std::max_element(m_intervalsMs.begin(), m_intervalsMs.end());
+        return m_intervalsMs.empty()
+                   ? 0.0
+                   : *std::max_element(m_intervalsMs.begin(), m_intervalsMs.end());
     }
     double percentileMs(double p) const
     {
@@ -112,7 +113,8 @@ public:
             return 0.0;
         std::vector<double> sorted = m_intervalsMs;
         std::sort(sorted.begin(), sorted.end());
-        const auto index = std::min(sorted.size() - 1, size_t(std::ceil(p * double(sorted.size())) - 1));
+        const auto index =
+            std::min(sorted.size() - 1, size_t(std::ceil(p * double(sorted.size())) - 1));
         return sorted[index];
     }
 
@@ -160,7 +162,8 @@ struct RateResult
     {
         // A line or two of slack for the free-text lines that fall on the
         // window's edges (they carry no values, so they move no stamp).
-        return started && lost() <= 2 && lagMs < LatencyLimitMs && maxMs - ProbeIntervalMs < LatencyLimitMs;
+        return started && lost() <= 2 && lagMs < LatencyLimitMs
+               && maxMs - ProbeIntervalMs < LatencyLimitMs;
     }
 };
 
@@ -252,7 +255,8 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     }
     result.viewPaintsPerSecond = double(paints.view.paints - viewPaints0) / elapsed;
     const double paintMs = double(paints.view.paintNs - viewPaintNs0) / 1e6;
-    result.viewPaintMsPerPaint = paintMs / double(std::max<qint64>(1, paints.view.paints - viewPaints0));
+    result.viewPaintMsPerPaint =
+        paintMs / double(std::max<qint64>(1, paints.view.paints - viewPaints0));
     result.viewPaintShare = paintMs / (elapsed * 1000.0);
     return result;
 }
@@ -323,11 +327,12 @@ int main(int argc, char **argv)
     for (const double rate : rates) {
         const RateResult r =
             runRate(window, QStringLiteral(POLAXIS_SIM_PATH), defs, rate, seconds, paints);
-        std::printf("%8.0f %10.0f %9lld %7lld %8.1f %8d %8.1f %8.1f %9.1f %8.1f %9.2f %6.0f%%  %s\n",
-                    r.rate, r.handledPerSecond, static_cast<long long>(r.produced),
-                    static_cast<long long>(r.lost()), r.lagMs, r.pendingBytes, r.p99Ms, r.maxMs,
-                    r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.viewPaintMsPerPaint,
-                    r.viewPaintShare * 100.0, r.sustained() ? "yes" : "no");
+        std::printf(
+            "%8.0f %10.0f %9lld %7lld %8.1f %8d %8.1f %8.1f %9.1f %8.1f %9.2f %6.0f%%  %s\n",
+            r.rate, r.handledPerSecond, static_cast<long long>(r.produced),
+            static_cast<long long>(r.lost()), r.lagMs, r.pendingBytes, r.p99Ms, r.maxMs,
+            r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.viewPaintMsPerPaint,
+            r.viewPaintShare * 100.0, r.sustained() ? "yes" : "no");
         std::printf("%8s widgets:%s\n", "", qPrintable(r.byType));
         std::fflush(stdout);
         if (r.sustained() && rate > best)

@@ -19,15 +19,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList signalNames = {u"rpm"_s,      u"coolant"_s,  u"oil_temp"_s, u"oil_press"_s,
-                                 u"boost"_s,    u"throttle"_s, u"torque"_s,   u"vbat"_s};
+const QStringList signalNames = {u"rpm"_s,   u"coolant"_s,  u"oil_temp"_s, u"oil_press"_s,
+                                 u"boost"_s, u"throttle"_s, u"torque"_s,   u"vbat"_s};
 
 // Counts what it is given and draws nothing: isolates the cost of routing.
 class CountingWidget : public DashboardWidget
 {
 public:
     explicit CountingWidget(const QStringList &entries) { setSignalNames(entries); }
-    void setValue(double) override { }
+    void setValue(double) override {}
     QString typeName() const override { return u"Counting"_s; }
     bool supportsMultipleSignals() const override { return true; }
     void setValueForSignalAt(const QString &, double value, double) override { sum += value; }
@@ -69,7 +69,8 @@ void routeLines(benchmark::State &state, Fixture &fixture)
         values += frame.size();
     }
     state.counters["values/s"] = benchmark::Counter(double(values), benchmark::Counter::kIsRate);
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Ten widgets that only count: gauges and displays bound to one signal each,

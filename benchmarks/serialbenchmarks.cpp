@@ -34,10 +34,11 @@ QByteArray eightValueLines(int count)
     QByteArray out;
     for (int i = 0; i < count; ++i)
         out += QByteArray::number(i * 0.01, 'f', 3) + " rpm=" + QByteArray::number(800 + i % 4000)
-            + " coolant=" + QByteArray::number(600 + i % 300) + " oil_temp=" + QByteArray::number(700 + i % 97)
-            + " oil_press=" + QByteArray::number(380 + i % 41) + " boost=" + QByteArray::number(1000 + i % 200)
-            + " throttle=" + QByteArray::number(i % 256) + " torque=" + QByteArray::number(1400 + i % 333)
-            + " vbat=" + QByteArray::number(12000 + i % 2000) + "\r\n";
+               + " coolant=" + QByteArray::number(600 + i % 300) + " oil_temp="
+               + QByteArray::number(700 + i % 97) + " oil_press=" + QByteArray::number(380 + i % 41)
+               + " boost=" + QByteArray::number(1000 + i % 200) + " throttle="
+               + QByteArray::number(i % 256) + " torque=" + QByteArray::number(1400 + i % 333)
+               + " vbat=" + QByteArray::number(12000 + i % 2000) + "\r\n";
     return out;
 }
 
@@ -45,8 +46,9 @@ QByteArray mixedLines(int count)
 {
     QByteArray out;
     for (int i = 0; i < count; ++i)
-        out += QByteArray::number(i * 0.01, 'f', 3) + " ST_ENGINE=RUN ERR=E_OVERTEMP coolant limit reached rpm="
-            + QByteArray::number(800 + i % 4000) + "\n";
+        out += QByteArray::number(i * 0.01, 'f', 3)
+               + " ST_ENGINE=RUN ERR=E_OVERTEMP coolant limit reached rpm="
+               + QByteArray::number(800 + i % 4000) + "\n";
     return out;
 }
 
@@ -79,10 +81,22 @@ void classifyReference(benchmark::State &state, const QByteArray &input)
     benchmark::DoNotOptimize(sink.samples);
 }
 
-void BM_EightValues_Classifier(benchmark::State &state) { classifyBytes(state, eightValueLines(LinesPerBatch)); }
-void BM_EightValues_Reference(benchmark::State &state) { classifyReference(state, eightValueLines(LinesPerBatch)); }
-void BM_Mixed_Classifier(benchmark::State &state) { classifyBytes(state, mixedLines(LinesPerBatch)); }
-void BM_Mixed_Reference(benchmark::State &state) { classifyReference(state, mixedLines(LinesPerBatch)); }
+void BM_EightValues_Classifier(benchmark::State &state)
+{
+    classifyBytes(state, eightValueLines(LinesPerBatch));
+}
+void BM_EightValues_Reference(benchmark::State &state)
+{
+    classifyReference(state, eightValueLines(LinesPerBatch));
+}
+void BM_Mixed_Classifier(benchmark::State &state)
+{
+    classifyBytes(state, mixedLines(LinesPerBatch));
+}
+void BM_Mixed_Reference(benchmark::State &state)
+{
+    classifyReference(state, mixedLines(LinesPerBatch));
+}
 
 // A writer thread sends numbered lines as fast as the terminal takes them;
 // SerialManager reads them on this thread's event loop. Every number must
@@ -93,7 +107,8 @@ void BM_PtyIngest(benchmark::State &state)
     QByteArray payload;
     for (qint64 i = 0; i < lines; ++i)
         payload += "seq=" + QByteArray::number(i)
-            + " rpm=3012 coolant=845 oil_temp=777 oil_press=381 boost=1011 throttle=239 vbat=12246\n";
+                   + " rpm=3012 coolant=845 oil_temp=777 oil_press=381 boost=1011 throttle=239 "
+                     "vbat=12246\n";
     for (auto _ : state) {
         PtyPair pty;
         SerialManager manager;

@@ -15,7 +15,10 @@ namespace {
 struct Log : LineSink
 {
     void rawLine(double t, const QString &raw) override { add('r', t, raw); }
-    void state(double t, const QString &g, const QString &s) override { add('s', t, g + QChar(0) + s); }
+    void state(double t, const QString &g, const QString &s) override
+    {
+        add('s', t, g + QChar(0) + s);
+    }
     void error(double t, const QString &e) override { add('e', t, e); }
     void values(double t, const QMap<QString, double> &v) override
     {
@@ -51,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LineClassifier::classifyText(QString::fromUtf8(line).trimmed(), 0.0, decoded);
     });
     for (qsizetype at = 0; at < input.size(); at += qsizetype(chunk)) {
-        chunkedFramer.feed(input.sliced(at, std::min<qsizetype>(qsizetype(chunk), input.size() - at)),
-                           [&](QByteArrayView line) { chunkedClassifier.classifyLine(line); });
+        chunkedFramer.feed(
+            input.sliced(at, std::min<qsizetype>(qsizetype(chunk), input.size() - at)),
+            [&](QByteArrayView line) { chunkedClassifier.classifyLine(line); });
         if (chunkedFramer.pendingBytes() > bound)
             std::abort();
     }

@@ -24,7 +24,7 @@ public:
     {
         if (::openpty(&m_device, &m_terminal, nullptr, nullptr, nullptr) != 0)
             return;
-        termios raw {};
+        termios raw{};
         ::tcgetattr(m_terminal, &raw);
         ::cfmakeraw(&raw);
         ::tcsetattr(m_terminal, TCSANOW, &raw);

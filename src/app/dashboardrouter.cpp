@@ -9,8 +9,7 @@
 
 DashboardRouter::DashboardRouter(const DesignScene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 QList<DashboardWidget *> DashboardRouter::valueTargets() const
 {

@@ -139,12 +139,12 @@ void Polaxis::buildControlsToolbar()
 {
     QToolBar *tb = controlsToolbar;
     tb->addWidget(spacer(10));
-    designAction = tb->addAction(QIcon(u":/icons/design.png"_s), u"Design"_s, this,
-                                 &Polaxis::designButton);
-    saveLayoutAction = tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s, this,
-                                     &Polaxis::saveButton);
-    loadLayoutAction = tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s, this,
-                                     &Polaxis::loadButton);
+    designAction =
+        tb->addAction(QIcon(u":/icons/design.png"_s), u"Design"_s, this, &Polaxis::designButton);
+    saveLayoutAction =
+        tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s, this, &Polaxis::saveButton);
+    loadLayoutAction =
+        tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s, this, &Polaxis::loadButton);
     tb->addSeparator();
 
     buildSerialControls(tb);
@@ -185,7 +185,8 @@ void Polaxis::buildSerialControls(QToolBar *tb)
     connect(connectButton, &QToolButton::clicked, this, &Polaxis::connectClicked);
 
     connect(serialManager, &SerialManager::portsChanged, portCombo, &PortComboBox::setPorts);
-    connect(portCombo, &PortComboBox::aboutToShowPopup, serialManager, &SerialManager::refreshPorts);
+    connect(portCombo, &PortComboBox::aboutToShowPopup, serialManager,
+            &SerialManager::refreshPorts);
     connect(serialManager, &SerialManager::lineParsed, this, &Polaxis::onLineParsed);
     connect(serialManager, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
     connect(serialManager, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
@@ -374,9 +375,10 @@ void Polaxis::chooseProjectFolder()
             closeSoon();
             return;
         }
-        const QString start = !m_projectDir.isEmpty()
-            ? m_projectDir
-            : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString start =
+            !m_projectDir.isEmpty()
+                ? m_projectDir
+                : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString chosen = QFileDialog::getExistingDirectory(
             this, u"Select Project Folder (contains dashboard_signals.def)"_s, start,
             QFileDialog::ShowDirsOnly);
@@ -529,10 +531,11 @@ void Polaxis::routeValueAt(const QString &name, double raw, double tSec)
     deliverValue(router->valueTargets(), name, raw, tSec);
 }
 
-void Polaxis::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
-                           double raw, double tSec)
+void Polaxis::deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
+                           double tSec)
 {
-    const SignalDefinitions *defs = m_activeDefinitions ? m_activeDefinitions : projectDefinitions();
+    const SignalDefinitions *defs =
+        m_activeDefinitions ? m_activeDefinitions : projectDefinitions();
     const double value = defs ? defs->toPhysical(name, raw) : raw;
     DashboardRouter::deliverValue(targets, name, value, tSec);
 }
@@ -678,9 +681,8 @@ void Polaxis::resetPlots()
 
 void Polaxis::useOwnClockOnTrendPlots()
 {
-    scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) {
-        plot->setExternalClock(false);
-    });
+    scene->forEachWidget<TrendPlotWidget>(
+        [](TrendPlotWidget *plot) { plot->setExternalClock(false); });
 }
 
 // ---- layouts and exports --------------------------------------------------------
@@ -712,6 +714,6 @@ void Polaxis::loadButton()
     qCDebug(lcWindow) << "Layout loaded";
 }
 
-void Polaxis::exportButton() { }
+void Polaxis::exportButton() {}
 
-void Polaxis::exportEventsButton() { }
+void Polaxis::exportEventsButton() {}

@@ -145,7 +145,7 @@ private:
     QCheckBox *useRecordingDefinitionsBox = nullptr;
     QTimer *seekTimer = nullptr;
     bool sliderDragging = false;
-    int pendingSliderValue = -1;       // -1 while no slider drag is pending
+    int pendingSliderValue = -1; // -1 while no slider drag is pending
     double lastHistoryWindow = -1.0;
 
     bool recording = false;

@@ -25,11 +25,10 @@ ProjectIntroDialog::ProjectIntroDialog(QWidget *parent)
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
 
-    auto *intro = new QLabel(
-        u"<p>Polaxis organizes work by <b>project folders</b></p>"
-        "<p style='margin-top:8px'>Please select a folder that contains a "
-        "<code>dashboard_signals.def</code> file.</p>"_s,
-        this);
+    auto *intro = new QLabel(u"<p>Polaxis organizes work by <b>project folders</b></p>"
+                             "<p style='margin-top:8px'>Please select a folder that contains a "
+                             "<code>dashboard_signals.def</code> file.</p>"_s,
+                             this);
     intro->setTextFormat(Qt::RichText);
     intro->setWordWrap(false);
     intro->setMaximumWidth(680);

@@ -17,8 +17,8 @@ void addStartupOptions(QCommandLineParser &parser)
                       "once the project is open."_s,
                       u"name"_s});
     parser.addOption({u"baud"_s, u"Baud rate for --port (default 115200)."_s, u"rate"_s});
-    parser.addOption({u"layout"_s, u"Load this layout file once the project is open."_s,
-                      u"file"_s});
+    parser.addOption(
+        {u"layout"_s, u"Load this layout file once the project is open."_s, u"file"_s});
 }
 
 bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error)

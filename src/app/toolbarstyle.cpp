@@ -15,7 +15,8 @@ void styleToolbar(QToolBar *toolbar, int iconSize, int pointSize, int padding)
     QFont font = toolbar->font();
     font.setPointSize(pointSize);
     toolbar->setFont(font);
-    toolbar->setStyleSheet(u"QToolBar { spacing: 6px; }QToolButton { padding: 2px 4px; margin: 0px; }"_s);
+    toolbar->setStyleSheet(
+        u"QToolBar { spacing: 6px; }QToolButton { padding: 2px 4px; margin: 0px; }"_s);
 
     const int height = padding + iconSize + QFontMetrics(font).lineSpacing();
     toolbar->setMinimumHeight(height);

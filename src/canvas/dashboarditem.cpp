@@ -116,8 +116,8 @@ QSizeF DashboardItem::minimumSize() const
 void DashboardItem::setSize(const QSizeF &requested)
 {
     const QSizeF minimum = minimumSize();
-    const QSizeF wanted(
-        qMax(minimum.width(), requested.width()), qMax(minimum.height(), requested.height()));
+    const QSizeF wanted(qMax(minimum.width(), requested.width()),
+                        qMax(minimum.height(), requested.height()));
     prepareGeometryChange();
     size = QSizeF(snapUp(wanted.width()), snapUp(wanted.height()));
 
@@ -175,7 +175,7 @@ void DashboardItem::setDesignMode(bool on)
 bool DashboardItem::isOnGrip(const QPointF &pos) const
 {
     return pos.x() >= size.width() - gripSize && pos.x() <= size.width()
-        && pos.y() >= size.height() - gripSize && pos.y() <= size.height();
+           && pos.y() >= size.height() - gripSize && pos.y() <= size.height();
 }
 
 void DashboardItem::endDrag()
@@ -285,9 +285,10 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == remove) {
         if (!scene())
             return;
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
-            u"Are you sure you want to delete this widget?"_s, QMessageBox::Yes | QMessageBox::No,
-            QMessageBox::NoButton);
+        const auto answer =
+            QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
+                                  u"Are you sure you want to delete this widget?"_s,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes)
             removeFromCanvas();
         return;

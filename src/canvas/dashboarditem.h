@@ -26,7 +26,7 @@ public:
     int type() const override { return Type; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-        QWidget *widget = nullptr) override;
+               QWidget *widget = nullptr) override;
 
     DashboardWidget *dashboardWidget() const { return widget; }
     QSizeF itemSize() const { return size; }

@@ -12,7 +12,7 @@
 
 DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
-{ }
+{}
 
 void DesignScene::setDesignMode(bool on)
 {

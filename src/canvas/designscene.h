@@ -41,7 +41,8 @@ public:
         for (QGraphicsItem *item : all) {
             if (item->type() != DashboardItem::Type)
                 continue;
-            if (auto *widget = qobject_cast<W *>(static_cast<DashboardItem *>(item)->dashboardWidget()))
+            if (auto *widget =
+                    qobject_cast<W *>(static_cast<DashboardItem *>(item)->dashboardWidget()))
                 f(widget);
         }
     }

@@ -67,7 +67,8 @@ DashboardItem *LayoutController::itemFromJson(const QJsonObject &object)
 void LayoutController::normalizeZOrder(DesignScene *scene)
 {
     QList<DashboardItem *> items = scene->dashboardItems(Qt::AscendingOrder);
-    std::stable_sort(items.begin(), items.end(),
+    std::stable_sort(
+        items.begin(), items.end(),
         [](const DashboardItem *a, const DashboardItem *b) { return a->zValue() < b->zValue(); });
     for (qsizetype i = 0; i < items.size(); ++i) {
         items.at(i)->setZValue(qreal(i));
@@ -75,8 +76,8 @@ void LayoutController::normalizeZOrder(DesignScene *scene)
     }
 }
 
-void LayoutController::saveLayout(
-    QMainWindow *window, DesignScene *scene, const QString &projectDir)
+void LayoutController::saveLayout(QMainWindow *window, DesignScene *scene,
+                                  const QString &projectDir)
 {
     normalizeZOrder(scene);
     LayoutDocument document;
@@ -86,8 +87,8 @@ void LayoutController::saveLayout(
 
     const QString folder = layoutsFolder(projectDir);
     QDir().mkpath(folder);
-    const QString path = QFileDialog::getSaveFileName(
-        window, u"Save Layout"_s, folder + u"/layout.json"_s, fileFilter);
+    const QString path = QFileDialog::getSaveFileName(window, u"Save Layout"_s,
+                                                      folder + u"/layout.json"_s, fileFilter);
     if (path.isEmpty())
         return;
 
@@ -99,11 +100,11 @@ void LayoutController::saveLayout(
         QMessageBox::warning(window, u"Error"_s, u"Could not save layout."_s);
 }
 
-void LayoutController::loadLayout(
-    QMainWindow *window, DesignScene *scene, const QString &projectDir)
+void LayoutController::loadLayout(QMainWindow *window, DesignScene *scene,
+                                  const QString &projectDir)
 {
-    const QString path = QFileDialog::getOpenFileName(
-        window, u"Load Layout"_s, layoutsFolder(projectDir), fileFilter);
+    const QString path = QFileDialog::getOpenFileName(window, u"Load Layout"_s,
+                                                      layoutsFolder(projectDir), fileFilter);
     if (path.isEmpty())
         return;
     loadLayoutFile(window, scene, path);

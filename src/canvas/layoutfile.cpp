@@ -10,15 +10,11 @@ using namespace Qt::StringLiterals;
 
 QJsonObject LayoutFile::itemToJson(const LayoutItemRecord &item)
 {
-    return QJsonObject {
-        { u"type"_s, item.type },
-        { u"signals"_s, QJsonArray::fromStringList(item.signalEntries) },
-        { u"x"_s, item.x },
-        { u"y"_s, item.y },
-        { u"width"_s, item.width },
-        { u"height"_s, item.height },
-        { u"config"_s, item.config },
-        { u"z"_s, item.z },
+    return QJsonObject{
+        {u"type"_s, item.type},     {u"signals"_s, QJsonArray::fromStringList(item.signalEntries)},
+        {u"x"_s, item.x},           {u"y"_s, item.y},
+        {u"width"_s, item.width},   {u"height"_s, item.height},
+        {u"config"_s, item.config}, {u"z"_s, item.z},
     };
 }
 
@@ -43,12 +39,12 @@ QByteArray LayoutFile::toJson(const LayoutDocument &document)
     QJsonArray items;
     for (const LayoutItemRecord &item : document.items)
         items.append(itemToJson(item));
-    const QJsonObject root {
-        { u"items"_s, items },
-        { u"windowGeometry"_s, QString::fromLatin1(document.windowGeometry.toBase64()) },
-        { u"windowState"_s, QString::fromLatin1(document.windowState.toBase64()) },
-        { u"isMaximized"_s, document.isMaximized },
-        { u"isFullScreen"_s, document.isFullScreen },
+    const QJsonObject root{
+        {u"items"_s, items},
+        {u"windowGeometry"_s, QString::fromLatin1(document.windowGeometry.toBase64())},
+        {u"windowState"_s, QString::fromLatin1(document.windowState.toBase64())},
+        {u"isMaximized"_s, document.isMaximized},
+        {u"isFullScreen"_s, document.isFullScreen},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -63,10 +59,10 @@ bool LayoutFile::fromJson(const QByteArray &json, LayoutDocument *document)
     const QJsonArray items = root.value(u"items").toArray();
     for (const QJsonValue &item : items)
         document->items.append(itemFromJson(item.toObject()));
-    document->windowGeometry
-        = QByteArray::fromBase64(root.value(u"windowGeometry").toString().toLatin1());
-    document->windowState
-        = QByteArray::fromBase64(root.value(u"windowState").toString().toLatin1());
+    document->windowGeometry =
+        QByteArray::fromBase64(root.value(u"windowGeometry").toString().toLatin1());
+    document->windowState =
+        QByteArray::fromBase64(root.value(u"windowState").toString().toLatin1());
     document->isMaximized = root.value(u"isMaximized").toBool();
     document->isFullScreen = root.value(u"isFullScreen").toBool();
     return true;

@@ -24,7 +24,7 @@ struct LayoutDocument
 {
     QList<LayoutItemRecord> items;
     QByteArray windowGeometry; // empty: the window's geometry stays as it is
-    QByteArray windowState; // empty: tool bars and docks stay as they are
+    QByteArray windowState;    // empty: tool bars and docks stay as they are
     bool isMaximized = false;
     bool isFullScreen = false;
 };

@@ -163,8 +163,19 @@ bool mayBeNumber(QByteArrayView s)
 {
     for (char c : s) {
         switch (c) {
-        case '+': case '-': case '.': case 'e': case 'E': case 'n': case 'N':
-        case 'a': case 'A': case 'i': case 'I': case 'f': case 'F':
+        case '+':
+        case '-':
+        case '.':
+        case 'e':
+        case 'E':
+        case 'n':
+        case 'N':
+        case 'a':
+        case 'A':
+        case 'i':
+        case 'I':
+        case 'f':
+        case 'F':
             break;
         default:
             if (!isDigit(c))
@@ -184,8 +195,7 @@ bool keyLess(QByteArrayView a, QByteArrayView b)
 
 LineClassifier::LineClassifier(LineSink *sink)
     : m_sink(sink)
-{
-}
+{}
 
 std::optional<double> LineClassifier::toNumber(QByteArrayView ascii)
 {

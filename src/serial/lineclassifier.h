@@ -69,6 +69,6 @@ private:
     QVarLengthArray<Entry, 32> m_entries; // value tokens of the current line, in token order
     QVarLengthArray<QByteArrayView, 16> m_words;
     QByteArray m_joinedWords;
-    QString m_raw; // reused for the raw text while no receiver keeps it
+    QString m_raw;     // reused for the raw text while no receiver keeps it
     QString m_message; // likewise for the free text
 };

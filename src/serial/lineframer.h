@@ -23,8 +23,7 @@ public:
 
     explicit LineFramer(qsizetype maxLineLength = DefaultMaxLineLength)
         : m_maxLineLength(maxLineLength)
-    {
-    }
+    {}
 
     // Calls onLine(QByteArrayView line) for every line completed by `chunk`.
     // The view is only valid during the call, and onLine must not feed this

@@ -28,8 +28,7 @@ size_t tableSizeFor(int capacity)
 NameTable::NameTable(int capacity)
     : m_slots(tableSizeFor(capacity))
     , m_capacity(capacity)
-{
-}
+{}
 
 QString NameTable::name(QByteArrayView ascii)
 {

@@ -83,11 +83,10 @@ void SerialManager::onReadyRead()
         const qint64 n = m_port.read(m_readBuffer.data(), m_readBuffer.size());
         if (n <= 0)
             break;
-        m_framer.feed(QByteArrayView(m_readBuffer.constData(), n),
-                      [this](QByteArrayView line) {
-                          ++m_linesReceived;
-                          m_classifier.classifyLine(line);
-                      });
+        m_framer.feed(QByteArrayView(m_readBuffer.constData(), n), [this](QByteArrayView line) {
+            ++m_linesReceived;
+            m_classifier.classifyLine(line);
+        });
     }
     if (m_framer.droppedBytes() != droppedBefore)
         emit droppedBytesChanged(m_framer.droppedBytes());

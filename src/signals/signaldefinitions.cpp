@@ -60,8 +60,7 @@ std::optional<T> entryAt(const QList<T> &list, int index)
 
 SignalDefinitions::SignalDefinitions(const QString &filePath)
     : m_filePath(filePath)
-{
-}
+{}
 
 void SignalDefinitions::clear()
 {

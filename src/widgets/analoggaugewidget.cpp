@@ -105,7 +105,7 @@ void AnalogGaugeWidget::loadConfig(const QJsonObject &config)
 
 QJsonObject AnalogGaugeWidget::saveConfig() const
 {
-    return QJsonObject { { u"min"_s, m_minimum }, { u"max"_s, m_maximum } };
+    return QJsonObject{{u"min"_s, m_minimum}, {u"max"_s, m_maximum}};
 }
 
 void AnalogGaugeWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
@@ -204,7 +204,7 @@ void AnalogGaugeWidget::rebuildDial(int side)
         // Upright text centred on radius 70 in the tick's direction.
         const double r = qDegreesToRadians(angle - 90);
         const QRectF box(std::trunc(70 * std::cos(r)) - 15, std::trunc(70 * std::sin(r)) - 10,
-            tickLabelWidth, 20);
+                         tickLabelWidth, 20);
         painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, labels.at(i));
     }
 }
@@ -249,7 +249,7 @@ void AnalogGaugeWidget::paintEvent(QPaintEvent *event)
     const int w = width();
     const QFontMetrics metrics = painter.fontMetrics();
     painter.drawText(QRectF(-(w / 2), 105, w, 20), Qt::AlignCenter,
-        metrics.elidedText(caption.label, Qt::ElideRight, w));
+                     metrics.elidedText(caption.label, Qt::ElideRight, w));
     painter.drawText(QRectF(-(w / 2), 115, w, 30), Qt::AlignCenter,
-        metrics.elidedText(caption.name, Qt::ElideRight, w));
+                     metrics.elidedText(caption.name, Qt::ElideRight, w));
 }

@@ -6,17 +6,19 @@
 #include "digitaldisplaywidget.h"
 #include "errorconsolewidget.h"
 #include "messagesconsolewidget.h"
+#include "plots/trendplotwidget.h"
 #include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
-#include "plots/trendplotwidget.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 template<typename W>
-[[maybe_unused]] void registerBuiltIn(DashboardWidgetFactory &factory, const QString &typeName, const QString &icon)
+[[maybe_unused]] void registerBuiltIn(DashboardWidgetFactory &factory, const QString &typeName,
+                                      const QString &icon)
 {
-    factory.registerType(typeName, [] { return new W(); }, QIcon(icon));
+    factory.registerType(
+        typeName, [] { return new W(); }, QIcon(icon));
 }
 } // namespace
 
@@ -29,5 +31,6 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
     registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
     registerBuiltIn<ErrorConsoleWidget>(f, u"ErrorConsole"_s, u":/icons/error_console.png"_s);
-    registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s, u":/icons/message-console.png"_s);
+    registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s,
+                                           u":/icons/message-console.png"_s);
 }

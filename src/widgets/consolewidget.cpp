@@ -189,7 +189,7 @@ void ConsoleWidget::loadConfig(const QJsonObject &config)
 
 QJsonObject ConsoleWidget::saveConfig() const
 {
-    return QJsonObject { { u"maxLines"_s, m_maxLines }, { u"autoScroll"_s, m_autoScroll } };
+    return QJsonObject{{u"maxLines"_s, m_maxLines}, {u"autoScroll"_s, m_autoScroll}};
 }
 
 void ConsoleWidget::buildConfigForm(QFormLayout *form, QWidget *parent)

@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 
 DashboardWidget::DashboardWidget(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 DashboardWidget::~DashboardWidget() = default;
 
@@ -93,7 +92,7 @@ void DashboardWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
     Q_UNUSED(parent);
 }
 
-void DashboardWidget::applyConfigForm() { }
+void DashboardWidget::applyConfigForm() {}
 
 QString DashboardWidget::baseName(const QString &entry)
 {

@@ -68,8 +68,8 @@ void DashboardWidgetConfigDialog::buildSignalCombo()
 
     const QStringList bound = widget->signalNames();
     const QString current = bound.isEmpty() ? QString() : bound.first();
-    int index
-        = signalCombo->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index =
+        signalCombo->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     // A stored "name : label" entry is found by its text; an empty entry
     // matches the first item.
     if (index < 0)
@@ -89,7 +89,7 @@ void DashboardWidgetConfigDialog::applyConfig()
     } else if (signalCombo) {
         // The displayed "name : label" text is what routing and the captions
         // expect, not the bare name.
-        widget->setSignalNames(QStringList { signalCombo->currentText() });
+        widget->setSignalNames(QStringList{signalCombo->currentText()});
     }
     widget->applyConfigForm();
     accept();

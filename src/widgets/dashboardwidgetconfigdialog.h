@@ -28,8 +28,8 @@ private:
     void buildSignalCombo();
 
     QFormLayout *formLayout = nullptr;
-    DashboardWidget *widget = nullptr; // not owned
+    DashboardWidget *widget = nullptr;       // not owned
     QListWidget *signalListWidget = nullptr; // multi-signal widgets only
-    QComboBox *signalCombo = nullptr; // single-signal widgets only
+    QComboBox *signalCombo = nullptr;        // single-signal widgets only
     QVBoxLayout *mainLayout = nullptr;
 };

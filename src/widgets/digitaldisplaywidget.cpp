@@ -78,7 +78,7 @@ void DigitalDisplayWidget::fitDigits()
         // Hinted text does not shrink exactly in proportion; a few small
         // steps settle it.
         while ((needed = QFontMetrics(font).horizontalAdvance(text)) > available
-            && size > smallestDigitsPointSize) {
+               && size > smallestDigitsPointSize) {
             size = std::max(smallestDigitsPointSize, size * 0.95);
             font.setPointSizeF(size);
         }
@@ -120,7 +120,7 @@ void DigitalDisplayWidget::loadConfig(const QJsonObject &config)
 
 QJsonObject DigitalDisplayWidget::saveConfig() const
 {
-    return QJsonObject { { u"signal"_s, m_signalName }, { u"decimalPlaces"_s, m_decimalPlaces } };
+    return QJsonObject{{u"signal"_s, m_signalName}, {u"decimalPlaces"_s, m_decimalPlaces}};
 }
 
 void DigitalDisplayWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
@@ -162,7 +162,7 @@ void DigitalDisplayWidget::paintEvent(QPaintEvent *event)
     // line wider than the widget is elided rather than cut at both ends.
     const QFontMetrics metrics = painter.fontMetrics();
     painter.drawText(QRect(0, 25, width(), height() + 25), Qt::AlignCenter,
-        metrics.elidedText(caption.label, Qt::ElideRight, width()));
+                     metrics.elidedText(caption.label, Qt::ElideRight, width()));
     painter.drawText(QRect(0, 35, width(), height() + 35), Qt::AlignCenter,
-        metrics.elidedText(caption.name, Qt::ElideRight, width()));
+                     metrics.elidedText(caption.name, Qt::ElideRight, width()));
 }

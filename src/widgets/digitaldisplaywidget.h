@@ -47,7 +47,7 @@ private:
     QLabel *m_valueLabel;
     QFont m_digitsFont; // the digits at their full size
     QFontMetrics m_digitsMetrics;
-    QString m_pendingText;     // the latest value, shown on the next event-loop turn
+    QString m_pendingText; // the latest value, shown on the next event-loop turn
     bool m_showQueued = false;
     // Kept and saved with the layout; display and routing use the signal list.
     QString m_signalName;

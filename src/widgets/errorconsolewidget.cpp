@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 ErrorConsoleWidget::ErrorConsoleWidget(QWidget *parent)
     : ConsoleWidget(parent)
-{ }
+{}
 
 QString ErrorConsoleWidget::typeName() const
 {

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 MessagesConsoleWidget::MessagesConsoleWidget(QWidget *parent)
     : ConsoleWidget(parent)
-{ }
+{}
 
 QString MessagesConsoleWidget::typeName() const
 {

@@ -22,8 +22,8 @@ constexpr int stateTextInset = 8;
 
 bool containsAny(const QString &text, std::initializer_list<QStringView> words)
 {
-    return std::any_of(
-        words.begin(), words.end(), [&text](QStringView word) { return text.contains(word); });
+    return std::any_of(words.begin(), words.end(),
+                       [&text](QStringView word) { return text.contains(word); });
 }
 } // namespace
 
@@ -99,9 +99,9 @@ QString StateIndicatorWidget::stateText() const
 QColor StateIndicatorWidget::stateColor(const QString &stateId)
 {
     const QString words = stateId.toUpper();
-    if (containsAny(words, { u"STOP", u"OUT", u"FAIL" }))
+    if (containsAny(words, {u"STOP", u"OUT", u"FAIL"}))
         return QColor(200, 60, 60);
-    if (containsAny(words, { u"GO", u"IN", u"PASS" }))
+    if (containsAny(words, {u"GO", u"IN", u"PASS"}))
         return QColor(60, 170, 80);
     if (words.contains(u"PAUSE"))
         return QColor(230, 170, 40);
@@ -122,7 +122,7 @@ void StateIndicatorWidget::loadConfig(const QJsonObject &config)
 
 QJsonObject StateIndicatorWidget::saveConfig() const
 {
-    return QJsonObject { { u"groupId"_s, m_groupId }, { u"corner"_s, m_corner } };
+    return QJsonObject{{u"groupId"_s, m_groupId}, {u"corner"_s, m_corner}};
 }
 
 void StateIndicatorWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
@@ -162,8 +162,8 @@ void StateIndicatorWidget::paintEvent(QPaintEvent *event)
     // both ends by the centring.
     const QRect title(content.left(), content.top(), content.width(), lineHeight);
     painter.setPen(Qt::black);
-    painter.drawText(
-        title, Qt::AlignCenter, metrics.elidedText(titleText(), Qt::ElideRight, title.width()));
+    painter.drawText(title, Qt::AlignCenter,
+                     metrics.elidedText(titleText(), Qt::ElideRight, title.width()));
 
     const int boxTop = content.top() + lineHeight + titleGap;
     const int boxHeight = std::max(smallestBoxHeight, content.height() - (lineHeight + titleGap));
@@ -174,6 +174,7 @@ void StateIndicatorWidget::paintEvent(QPaintEvent *event)
 
     const QRect textArea = box.adjusted(stateTextInset, 0, -stateTextInset, 0);
     painter.setPen(Qt::white);
-    painter.drawText(textArea, Qt::AlignCenter,
+    painter.drawText(
+        textArea, Qt::AlignCenter,
         metrics.elidedText(stateText(), Qt::ElideRight, std::max(0, textArea.width())));
 }

@@ -20,14 +20,14 @@ struct NamedColour
 
 const std::array<NamedColour, 6> &namedColours()
 {
-    static const std::array<NamedColour, 6> table { {
-        { u"Black"_s, QColor(0, 0, 0) },
-        { u"Gray"_s, QColor(120, 120, 120) },
-        { u"White"_s, QColor(255, 255, 255) },
-        { u"Red"_s, QColor(255, 0, 0) },
-        { u"Blue"_s, QColor(0, 0, 255) },
-        { u"Green"_s, QColor(0, 128, 0) },
-    } };
+    static const std::array<NamedColour, 6> table{{
+        {u"Black"_s, QColor(0, 0, 0)},
+        {u"Gray"_s, QColor(120, 120, 120)},
+        {u"White"_s, QColor(255, 255, 255)},
+        {u"Red"_s, QColor(255, 0, 0)},
+        {u"Blue"_s, QColor(0, 0, 255)},
+        {u"Green"_s, QColor(0, 128, 0)},
+    }};
     return table;
 }
 
@@ -129,12 +129,12 @@ void TextLabelWidget::loadConfig(const QJsonObject &config)
 
 QJsonObject TextLabelWidget::saveConfig() const
 {
-    return QJsonObject {
-        { u"text"_s, m_text },
-        { u"color"_s, nameForColour(m_colour) },
-        { u"point"_s, m_font.pointSize() },
-        { u"bold"_s, isBold(m_font) },
-        { u"align"_s, nameForAlignment(m_alignment) },
+    return QJsonObject{
+        {u"text"_s, m_text},
+        {u"color"_s, nameForColour(m_colour)},
+        {u"point"_s, m_font.pointSize()},
+        {u"bold"_s, isBold(m_font)},
+        {u"align"_s, nameForAlignment(m_alignment)},
     };
 }
 
@@ -158,7 +158,7 @@ void TextLabelWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
     form->addRow(QString(), m_boldEdit);
 
     m_alignmentEdit = new QComboBox(parent);
-    m_alignmentEdit->addItems({ u"Center"_s, u"Left"_s, u"Right"_s });
+    m_alignmentEdit->addItems({u"Center"_s, u"Left"_s, u"Right"_s});
     m_alignmentEdit->setCurrentText(nameForAlignment(m_alignment));
     form->addRow(u"Align:"_s, m_alignmentEdit);
 }

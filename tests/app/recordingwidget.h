@@ -23,7 +23,7 @@ public:
         setSignalNames(signalEntries);
     }
 
-    void setValue(double) override { }
+    void setValue(double) override {}
     QString typeName() const override { return QStringLiteral("Recording"); }
     bool supportsMultipleSignals() const override { return m_multi; }
     void setValueForSignalAt(const QString &name, double value, double tSec) override

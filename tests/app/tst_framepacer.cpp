@@ -57,7 +57,8 @@ private slots:
         const int repaints = widget.paints - before;
         QVERIFY2(widget.number > 2 * repaints, qPrintable(QString::number(widget.number)));
         QVERIFY(repaints >= 2);
-        QVERIFY2(repaints <= elapsed / pacer.intervalMs() + 2, qPrintable(QString::number(repaints)));
+        QVERIFY2(repaints <= elapsed / pacer.intervalMs() + 2,
+                 qPrintable(QString::number(repaints)));
         QTRY_COMPARE(widget.painted, widget.number);
     }
 

@@ -152,9 +152,10 @@ void TestMainWindow::toolbarsAndControls()
     const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
     for (QToolBar *toolbar : toolbars)
         names << toolbar->objectName() + u'=' + toolbar->windowTitle();
-    QCOMPARE(names, (QStringList{u"tb_controls=Controls"_s, u"tb_export=Export"_s, u"tb_io=I/O"_s}));
-    for (const QString &text : {u"Design"_s, u"Save Layout"_s, u"Load Layout"_s, u"Record"_s,
-                                u"Stop"_s, u"Play"_s})
+    QCOMPARE(names,
+             (QStringList{u"tb_controls=Controls"_s, u"tb_export=Export"_s, u"tb_io=I/O"_s}));
+    for (const QString &text :
+         {u"Design"_s, u"Save Layout"_s, u"Load Layout"_s, u"Record"_s, u"Stop"_s, u"Play"_s})
         QVERIFY2(action(window, text), qPrintable(text));
     auto *palette = window.findChild<QListWidget *>();
     QVERIFY(!palette->isEnabled());
@@ -165,8 +166,8 @@ void TestMainWindow::toolbarsAndControls()
 
 void TestMainWindow::modeTransitions_data()
 {
-    QTest::addColumn<QString>("start");  // how the window gets to its mode
-    QTest::addColumn<QString>("press");  // the action pressed then
+    QTest::addColumn<QString>("start"); // how the window gets to its mode
+    QTest::addColumn<QString>("press"); // the action pressed then
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("stopText");
@@ -212,7 +213,8 @@ void TestMainWindow::modeTransitions()
             return;
         }
         // The Stop action's text reads "Pause" while playing.
-        QAction *a = action(window, name == u"Stop" && window.mode() == Polaxis::Play ? u"Pause"_s : name);
+        QAction *a =
+            action(window, name == u"Stop" && window.mode() == Polaxis::Play ? u"Pause"_s : name);
         QVERIFY(a);
         a->trigger();
     };
@@ -277,17 +279,17 @@ void TestMainWindow::valuesAreMappedAndMatchedByBaseName_data()
     QTest::addColumn<double>("raw");
     QTest::addColumn<QList<double>>("received");
 
-    QTest::newRow("bare name, mapped") << QStringList{u"coolant"_s} << u"coolant"_s << 200.0
-                                       << QList<double>{60.0};
+    QTest::newRow("bare name, mapped")
+        << QStringList{u"coolant"_s} << u"coolant"_s << 200.0 << QList<double>{60.0};
     QTest::newRow("name and label") << QStringList{u"coolant : Coolant temperature"_s}
                                     << u"coolant"_s << 100.0 << QList<double>{10.0};
-    QTest::newRow("blanks around the name") << QStringList{u"  rpm  "_s} << u"rpm"_s << 3000.0
-                                            << QList<double>{3000.0};
+    QTest::newRow("blanks around the name")
+        << QStringList{u"  rpm  "_s} << u"rpm"_s << 3000.0 << QList<double>{3000.0};
     QTest::newRow("case differs") << QStringList{u"RPM"_s} << u"rpm"_s << 1.0 << QList<double>{};
-    QTest::newRow("same base twice") << QStringList{u"rpm"_s, u"rpm:2"_s} << u"rpm"_s << 5.0
-                                     << QList<double>{5.0};
-    QTest::newRow("undeclared signal stays raw") << QStringList{u"other"_s} << u"other"_s << 7.5
-                                                 << QList<double>{7.5};
+    QTest::newRow("same base twice")
+        << QStringList{u"rpm"_s, u"rpm:2"_s} << u"rpm"_s << 5.0 << QList<double>{5.0};
+    QTest::newRow("undeclared signal stays raw")
+        << QStringList{u"other"_s} << u"other"_s << 7.5 << QList<double>{7.5};
     QTest::newRow("not listed") << QStringList{u"rpm"_s} << u"coolant"_s << 1.0 << QList<double>{};
 }
 
@@ -318,9 +320,10 @@ void TestMainWindow::oneCallPerWidgetTopmostFirst()
     struct Ordered : RecordingWidget
     {
         Ordered(QString tag, QList<QString> *order)
-            : RecordingWidget({u"rpm"_s}), tag(std::move(tag)), order(order)
-        {
-        }
+            : RecordingWidget({u"rpm"_s})
+            , tag(std::move(tag))
+            , order(order)
+        {}
         void setValueForSignalAt(const QString &n, double v, double t) override
         {
             RecordingWidget::setValueForSignalAt(n, v, t);
@@ -493,7 +496,7 @@ void TestMainWindow::typedPortAndRate()
     rates->setCurrentText(u"230400"_s);
     connectButton(window)->click();
     QVERIFY(window.serial()->isOpen());
-    termios settings {};
+    termios settings{};
     QCOMPARE(::tcgetattr(pty.terminalFd(), &settings), 0);
     QCOMPARE(::cfgetispeed(&settings), speed_t(B230400));
     connectButton(window)->click();

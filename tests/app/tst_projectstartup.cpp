@@ -197,15 +197,15 @@ void TestProjectStartup::commandLine()
     QCOMPARE(storedProjectDir(u"YourCompany"_s).toString(), projectDir);
     // Only a folder picked in the chooser is remembered under the maker's name.
     QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
-    QCOMPARE(window.windowTitle(), emDashTitle.arg(expectedTitleFile.isEmpty()
-                                                       ? projectDir
-                                                       : root.filePath(expectedTitleFile)));
+    QCOMPARE(window.windowTitle(),
+             emDashTitle.arg(expectedTitleFile.isEmpty() ? projectDir
+                                                         : root.filePath(expectedTitleFile)));
     QCOMPARE(firstSignal(), expectedSignal);
     QCOMPARE(window.activeDefinitions(), projectDefinitions());
     QVERIFY(!changed.isEmpty());
-    QCOMPARE(changed.last().at(0).toString(),
-             expectedTitleFile.isEmpty() ? projectDir + u"/dashboard_signals.def"_s
-                                         : root.filePath(expectedTitleFile));
+    QCOMPARE(changed.last().at(0).toString(), expectedTitleFile.isEmpty()
+                                                  ? projectDir + u"/dashboard_signals.def"_s
+                                                  : root.filePath(expectedTitleFile));
 }
 
 void TestProjectStartup::projectOptionWinsOverDef()

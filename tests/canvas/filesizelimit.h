@@ -25,7 +25,7 @@ public:
     bool isActive() const { return active; }
 
 private:
-    rlimit saved {};
+    rlimit saved{};
     void (*previousHandler)(int) = nullptr;
     bool active = false;
 };

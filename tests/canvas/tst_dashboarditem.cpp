@@ -33,8 +33,8 @@ struct Canvas
         view.show();
     }
 
-    DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = { 100, 100 },
-        QSizeF size = { 250, 250 })
+    DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = {100, 100},
+                       QSizeF size = {250, 250})
     {
         auto *item = new DashboardItem(new ProbeWidget(kind));
         scene.addItem(item);
@@ -78,7 +78,7 @@ struct Canvas
     }
 
     DesignScene scene;
-    QGraphicsView view { &scene };
+    QGraphicsView view{&scene};
 };
 
 class TestDashboardItem : public QObject
@@ -134,7 +134,7 @@ void TestDashboardItem::paletteAddsOnTop()
     DashboardItem *second = canvas.scene.addWidgetFromPalette(u"Probe"_s);
     QCOMPARE(second->zValue(), 6.0);
     QVERIFY(!second->isDesignMode());
-    QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *> { second, first }));
+    QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *>{second, first}));
 }
 
 void TestDashboardItem::paletteIgnoresUnknownType()
@@ -230,7 +230,7 @@ void TestDashboardItem::gripHitSquare()
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
-    DashboardItem *item = canvas.add(ProbeWidget::Single, { 100, 100 }, { 200, 100 });
+    DashboardItem *item = canvas.add(ProbeWidget::Single, {100, 100}, {200, 100});
     QCOMPARE(item->isOnGrip(QPointF(200, 100) + offset), resizes);
 
     canvas.drag(item, QPointF(200, 100) + offset, QPointF(30, 40));
@@ -238,7 +238,7 @@ void TestDashboardItem::gripHitSquare()
         // The corner follows the mouse, rounded up to the grid.
         const QPointF corner = QPointF(200, 100) + offset + QPointF(30, 40);
         QCOMPARE(item->itemSize(),
-            QSizeF(std::ceil(corner.x() / 10) * 10, std::ceil(corner.y() / 10) * 10));
+                 QSizeF(std::ceil(corner.x() / 10) * 10, std::ceil(corner.y() / 10) * 10));
         QCOMPARE(item->pos(), QPointF(100, 100));
     } else {
         QCOMPARE(item->itemSize(), QSizeF(200, 100));
@@ -251,8 +251,8 @@ bool TestDashboardItem::hasOutlinePixels(Canvas &canvas, DashboardItem *item)
     const QImage image = canvas.view.viewport()->grab().toImage();
     // The dashed outline straddles the left edge; one view pixel outside it
     // is either outline blue or background.
-    const int x = canvas.at(item, { 0, 0 }).x() - 1;
-    for (int y = canvas.at(item, { 0, 0 }).y(); y < canvas.at(item, { 0, 100 }).y(); ++y) {
+    const int x = canvas.at(item, {0, 0}).x() - 1;
+    for (int y = canvas.at(item, {0, 0}).y(); y < canvas.at(item, {0, 100}).y(); ++y) {
         if (image.pixelColor(x, y) == QColor(0, 0, 255))
             return true;
     }
@@ -300,8 +300,8 @@ void TestDashboardItem::designModeShowsGripAndOutline()
     QCOMPARE(item->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
-QList<QString> TestDashboardItem::chooseFromMenu(
-    Canvas &canvas, DashboardItem *item, const QString &text)
+QList<QString> TestDashboardItem::chooseFromMenu(Canvas &canvas, DashboardItem *item,
+                                                 const QString &text)
 {
     QList<QString> texts;
     whenShown<QMenu>([&](QMenu *menu) {
@@ -323,16 +323,16 @@ void TestDashboardItem::contextMenuStacking_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<qreal>("z");
 
-    const QList<qreal> mixed { 0, 1, 1, 3 };
+    const QList<qreal> mixed{0, 1, 1, 3};
     QTest::newRow("forward over a tie") << mixed << 1 << u"Bring Forward"_s << 3.5;
     QTest::newRow("backward at the bottom") << mixed << 0 << u"Send Backward"_s << 0.0;
     QTest::newRow("to back") << mixed << 3 << u"Send to Back"_s << -1.0;
     QTest::newRow("to front") << mixed << 0 << u"Bring to Front"_s << 4.0;
     QTest::newRow("forward at the top") << mixed << 3 << u"Bring Forward"_s << 3.0;
     QTest::newRow("backward from a tie") << mixed << 2 << u"Send Backward"_s << -0.5;
-    QTest::newRow("front of a lone item") << QList<qreal> { 2 } << 0 << u"Bring to Front"_s << 3.0;
+    QTest::newRow("front of a lone item") << QList<qreal>{2} << 0 << u"Bring to Front"_s << 3.0;
     QTest::newRow("fractional levels")
-        << QList<qreal> { -0.5, 0.25, 7 } << 2 << u"Send Backward"_s << -0.25;
+        << QList<qreal>{-0.5, 0.25, 7} << 2 << u"Send Backward"_s << -0.25;
 }
 
 void TestDashboardItem::contextMenuStacking()
@@ -353,8 +353,8 @@ void TestDashboardItem::contextMenuStacking()
 
     const QList<QString> texts = chooseFromMenu(canvas, items.at(target), action);
     QCOMPARE(texts,
-        (QList<QString> { u"Configure Widget..."_s, u"Bring to Front"_s, u"Send to Back"_s,
-            u"Bring Forward"_s, u"Send Backward"_s, u"-"_s, u"Delete"_s }));
+             (QList<QString>{u"Configure Widget..."_s, u"Bring to Front"_s, u"Send to Back"_s,
+                             u"Bring Forward"_s, u"Send Backward"_s, u"-"_s, u"Delete"_s}));
     QCOMPARE(items.at(target)->zValue(), z);
     for (qsizetype i = 0; i < levels.size(); ++i) {
         if (i != target)
@@ -374,8 +374,8 @@ void TestDashboardItem::contextMenuConfigures()
     whenShown<QDialog>([&](QDialog *dialog) {
         title = dialog->windowTitle();
         widget->captionEdit->setText(u"configured"_s);
-        QTest::mouseClick(
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
     });
     chooseFromMenu(canvas, item, u"Configure Widget..."_s);
     QCOMPARE(title, u"Configure Widget"_s);
@@ -396,7 +396,7 @@ void TestDashboardItem::deleteAsksFirst()
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
-    DashboardItem *other = canvas.add(ProbeWidget::Single, { 400, 100 }, { 100, 100 });
+    DashboardItem *other = canvas.add(ProbeWidget::Single, {400, 100}, {100, 100});
     DashboardItem *item = canvas.add();
     item->setZValue(3);
     QPointer<DashboardWidget> widget = item->dashboardWidget();
@@ -416,14 +416,14 @@ void TestDashboardItem::deleteAsksFirst()
     QCOMPARE(text, u"Are you sure you want to delete this widget?"_s);
 
     if (yes) {
-        QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *> { other });
+        QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *>{other});
         QVERIFY(!item->scene());
         QVERIFY(widget);
         QVERIFY(!widget->isVisible());
-        QTRY_VERIFY(!widget); // item and widget go on the next turn of the loop
+        QTRY_VERIFY(!widget);                     // item and widget go on the next turn of the loop
         QCOMPARE(canvas.scene.items().size(), 3); // the other item, its proxy and grip
     } else {
-        QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *> { item, other }));
+        QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *>{item, other}));
         QCOMPARE(item->zValue(), 3.0);
         QVERIFY(openDialog->isVisible());
         QTest::qWait(20);

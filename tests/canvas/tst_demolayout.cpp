@@ -34,7 +34,8 @@ void TestDemoLayout::reloadsIdentically()
 
     QFile file(demo + u"/layouts/demo.json"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonArray expected = QJsonDocument::fromJson(file.readAll()).object()[u"items"].toArray();
+    const QJsonArray expected =
+        QJsonDocument::fromJson(file.readAll()).object()[u"items"].toArray();
     QVERIFY(expected.size() >= 10);
 
     QMainWindow window;
@@ -45,9 +46,9 @@ void TestDemoLayout::reloadsIdentically()
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QJsonObject saved = LayoutController::itemToJson(items.at(i));
         const QJsonObject original = expected.at(i).toObject();
-        QVERIFY2(saved == original, qPrintable(QString::fromUtf8(QJsonDocument(saved).toJson())
-                                               + u" != "_s
-                                               + QString::fromUtf8(QJsonDocument(original).toJson())));
+        QVERIFY2(saved == original,
+                 qPrintable(QString::fromUtf8(QJsonDocument(saved).toJson()) + u" != "_s
+                            + QString::fromUtf8(QJsonDocument(original).toJson())));
     }
     installProjectDefinitions(nullptr);
 }

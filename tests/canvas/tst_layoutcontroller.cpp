@@ -148,12 +148,12 @@ void TestLayoutController::writeFile(const QString &path, const QByteArray &cont
 
 void TestLayoutController::roundTripReproducesTheDashboard()
 {
-    DashboardItem *single = add(u"Probe"_s, { 100, 100 }, { 250, 250 }, 5);
-    single->dashboardWidget()->setSignalNames({ u"speed : Vehicle speed"_s });
+    DashboardItem *single = add(u"Probe"_s, {100, 100}, {250, 250}, 5);
+    single->dashboardWidget()->setSignalNames({u"speed : Vehicle speed"_s});
     static_cast<ProbeWidget *>(single->dashboardWidget())->caption = u"Speed"_s;
-    DashboardItem *multi = add(u"MultiProbe"_s, { -30, 47 }, { 300, 120 }, -1);
-    multi->dashboardWidget()->setSignalNames({ u"rpm"_s, u"boost"_s });
-    DashboardItem *tall = add(u"PlainProbe"_s, { 400, 10 }, { 80, 130 }, 2);
+    DashboardItem *multi = add(u"MultiProbe"_s, {-30, 47}, {300, 120}, -1);
+    multi->dashboardWidget()->setSignalNames({u"rpm"_s, u"boost"_s});
+    DashboardItem *tall = add(u"PlainProbe"_s, {400, 10}, {80, 130}, 2);
     window->findChild<QToolBar *>()->hide();
 
     const QString path = layouts() + u"/bench.json"_s;
@@ -162,9 +162,9 @@ void TestLayoutController::roundTripReproducesTheDashboard()
     LayoutController::saveLayout(window.get(), scene, project.path());
     QCOMPARE(dialog.title, u"Save Layout"_s);
     QCOMPARE(dialog.text, layouts() + u"/layout.json"_s);
-    QCOMPARE(dialog.filters, QStringList { u"Layouts (*.json)"_s });
-    QCOMPARE(QList<qreal>({ single->zValue(), multi->zValue(), tall->zValue() }),
-        QList<qreal>({ 2, 0, 1 }));
+    QCOMPARE(dialog.filters, QStringList{u"Layouts (*.json)"_s});
+    QCOMPARE(QList<qreal>({single->zValue(), multi->zValue(), tall->zValue()}),
+             QList<qreal>({2, 0, 1}));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -176,34 +176,33 @@ void TestLayoutController::roundTripReproducesTheDashboard()
         typesTopFirst.append(item[u"type"].toString());
         zs.append(item[u"z"].toDouble());
     }
-    QCOMPARE(typesTopFirst, (QStringList { u"Probe"_s, u"PlainProbe"_s, u"MultiProbe"_s }));
-    QCOMPARE(zs, (QList<double> { 2, 1, 0 }));
+    QCOMPARE(typesTopFirst, (QStringList{u"Probe"_s, u"PlainProbe"_s, u"MultiProbe"_s}));
+    QCOMPARE(zs, (QList<double>{2, 1, 0}));
 
     // Replace the dashboard, show the tool bar again, then load.
     delete single;
     delete multi;
-    add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 0);
+    add(u"Probe"_s, {0, 0}, {100, 100}, 0);
     window->findChild<QToolBar *>()->show();
     Seen openDialog;
     answerFileDialog(path, &openDialog);
     LayoutController::loadLayout(window.get(), scene, project.path());
     QCOMPARE(openDialog.title, u"Load Layout"_s);
     QCOMPARE(openDialog.directory, layouts());
-    QCOMPARE(openDialog.filters, QStringList { u"Layouts (*.json)"_s });
+    QCOMPARE(openDialog.filters, QStringList{u"Layouts (*.json)"_s});
 
     const QList<DashboardItem *> loaded = scene->dashboardItems();
     QCOMPARE(loaded.size(), 3);
     auto *probe = static_cast<ProbeWidget *>(loaded.at(0)->dashboardWidget());
     QCOMPARE(probe->typeName(), u"Probe"_s);
-    QCOMPARE(probe->signalNames(), QStringList { u"speed : Vehicle speed"_s });
+    QCOMPARE(probe->signalNames(), QStringList{u"speed : Vehicle speed"_s});
     QCOMPARE(probe->caption, u"Speed"_s);
     QCOMPARE(loaded.at(0)->pos(), QPointF(100, 100));
     QCOMPARE(loaded.at(0)->itemSize(), QSizeF(250, 250));
     QCOMPARE(loaded.at(0)->zValue(), 2.0);
     QCOMPARE(loaded.at(1)->dashboardWidget()->typeName(), u"PlainProbe"_s);
     QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 130));
-    QCOMPARE(
-        loaded.at(2)->dashboardWidget()->signalNames(), (QStringList { u"rpm"_s, u"boost"_s }));
+    QCOMPARE(loaded.at(2)->dashboardWidget()->signalNames(), (QStringList{u"rpm"_s, u"boost"_s}));
     QCOMPARE(loaded.at(2)->pos(), QPointF(-30, 47));
     QCOMPARE(loaded.at(2)->itemSize(), QSizeF(300, 120));
     QCOMPARE(loaded.at(2)->zValue(), 0.0);
@@ -213,18 +212,18 @@ void TestLayoutController::roundTripReproducesTheDashboard()
 void TestLayoutController::saveRenumbersStably()
 {
     // Equal z-values: the later added item is stacked above.
-    DashboardItem *a = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 3);
-    DashboardItem *b = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 3);
-    DashboardItem *c = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, -7.5);
-    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *> { b, a, c }));
+    DashboardItem *a = add(u"Probe"_s, {0, 0}, {100, 100}, 3);
+    DashboardItem *b = add(u"Probe"_s, {0, 0}, {100, 100}, 3);
+    DashboardItem *c = add(u"Probe"_s, {0, 0}, {100, 100}, -7.5);
+    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *>{b, a, c}));
     LayoutController::normalizeZOrder(scene);
-    QCOMPARE(QList<qreal>({ a->zValue(), b->zValue(), c->zValue() }), QList<qreal>({ 1, 2, 0 }));
-    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *> { b, a, c }));
+    QCOMPARE(QList<qreal>({a->zValue(), b->zValue(), c->zValue()}), QList<qreal>({1, 2, 0}));
+    QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *>{b, a, c}));
 }
 
 void TestLayoutController::saveCancelledWritesNothing()
 {
-    DashboardItem *item = add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 4);
+    DashboardItem *item = add(u"Probe"_s, {0, 0}, {100, 100}, 4);
     Seen dialog;
     answerFileDialog(QString(), &dialog);
     LayoutController::saveLayout(window.get(), scene, project.path());
@@ -241,7 +240,7 @@ void TestLayoutController::failedSaveKeepsTheOldFile()
     const QByteArray old = "{\"items\": []}";
     writeFile(path, old);
     for (int i = 0; i < 30; ++i)
-        add(u"Probe"_s, { 10.0 * i, 0 }, { 100, 100 }, i);
+        add(u"Probe"_s, {10.0 * i, 0}, {100, 100}, i);
 
     Seen dialog, message;
     {
@@ -255,7 +254,7 @@ void TestLayoutController::failedSaveKeepsTheOldFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
-    QCOMPARE(QDir(layouts()).entryList(QDir::Files), QStringList { u"layout.json"_s });
+    QCOMPARE(QDir(layouts()).entryList(QDir::Files), QStringList{u"layout.json"_s});
 }
 
 void TestLayoutController::loadFailures_data()
@@ -277,7 +276,7 @@ void TestLayoutController::loadFailures()
     QFETCH(bool, vanishes);
     QFETCH(QString, message);
 
-    DashboardItem *item = add(u"Probe"_s, { 20, 30 }, { 100, 100 }, 1);
+    DashboardItem *item = add(u"Probe"_s, {20, 30}, {100, 100}, 1);
     const QString path = layouts() + u"/bad.json"_s;
     if (!content.isEmpty())
         writeFile(path, content);
@@ -306,7 +305,7 @@ void TestLayoutController::loadFailures()
     QCOMPARE(box.text, message);
     if (!message.isEmpty())
         QCOMPARE(box.title, u"Error"_s);
-    QCOMPARE(scene->dashboardItems(), QList<DashboardItem *> { item });
+    QCOMPARE(scene->dashboardItems(), QList<DashboardItem *>{item});
     QCOMPARE(item->pos(), QPointF(20, 30));
 }
 
@@ -321,7 +320,7 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
         {"type": "Probe", "signals": ["speed", 5]},
         {"type": "Probe", "width": 1e300, "height": 3e9, "z": -1}
     ]})");
-    add(u"Probe"_s, { 0, 0 }, { 100, 100 }, 0);
+    add(u"Probe"_s, {0, 0}, {100, 100}, 0);
 
     Seen dialog, message;
     answerFileDialog(path, &dialog, &message);
@@ -337,7 +336,7 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
     QCOMPARE(loaded.at(1)->pos(), QPointF(0, 0));
     QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 60));
     QCOMPARE(loaded.at(1)->zValue(), 0.0);
-    QCOMPARE(loaded.at(1)->dashboardWidget()->signalNames(), (QStringList { u"speed"_s, u"5"_s }));
+    QCOMPARE(loaded.at(1)->dashboardWidget()->signalNames(), (QStringList{u"speed"_s, u"5"_s}));
     // Sizes beyond what a widget can take stop at the largest one on the grid.
     QCOMPARE(loaded.at(2)->itemSize(), QSizeF(16777210, 16777210));
     QCOMPARE(loaded.at(2)->dashboardWidget()->size(), QSize(16777210, 16777210));
@@ -369,7 +368,7 @@ void TestLayoutController::loadTakesTheSceneMode()
 {
     const QString path = layouts() + u"/two.json"_s;
     writeFile(path, R"({"items": [{"type": "Probe", "width": 100, "height": 100}]})");
-    for (bool design : { false, true }) {
+    for (bool design : {false, true}) {
         scene->applyDesignMode(design);
         Seen dialog;
         answerFileDialog(path, &dialog);

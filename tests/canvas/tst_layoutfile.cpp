@@ -36,12 +36,12 @@ LayoutDocument TestLayoutFile::sample(int itemCount)
     for (int i = 0; i < itemCount; ++i) {
         LayoutItemRecord item;
         item.type = u"DigitalDisplay"_s;
-        item.signalEntries = { u"speed : Vehicle speed"_s, u"rpm"_s };
+        item.signalEntries = {u"speed : Vehicle speed"_s, u"rpm"_s};
         item.x = 100 + i;
         item.y = -35.5;
         item.width = 250;
         item.height = 120;
-        item.config = { { u"decimalPlaces"_s, 1 }, { u"signal"_s, QString() } };
+        item.config = {{u"decimalPlaces"_s, 1}, {u"signal"_s, QString()}};
         item.z = i;
         document.items.append(item);
     }
@@ -81,9 +81,8 @@ void TestLayoutFile::writesTheFileShape()
     QCOMPARE(root.value(u"windowState").toString(), u"AP8AIHN0YXRl"_s);
     QVERIFY(root.value(u"isMaximized").isBool());
     const QJsonObject item = root.value(u"items").toArray().at(0).toObject();
-    QCOMPARE(item.keys(),
-        (QStringList { u"config"_s, u"height"_s, u"signals"_s, u"type"_s, u"width"_s, u"x"_s,
-            u"y"_s, u"z"_s }));
+    QCOMPARE(item.keys(), (QStringList{u"config"_s, u"height"_s, u"signals"_s, u"type"_s,
+                                       u"width"_s, u"x"_s, u"y"_s, u"z"_s}));
     QCOMPARE(item.value(u"signals").toArray().at(0).toString(), u"speed : Vehicle speed"_s);
 }
 
@@ -92,11 +91,11 @@ void TestLayoutFile::missingKeysTakeDefaults()
     LayoutDocument document;
     QVERIFY(LayoutFile::fromJson(R"({"items": [{"signals": ["a", 5, true]}, 7,
                                      {"type": "Line", "config": [1], "z": "high"}]})",
-        &document));
+                                 &document));
     QCOMPARE(document.items.size(), 3);
     const LayoutItemRecord &first = document.items.at(0);
     QVERIFY(first.type.isEmpty());
-    QCOMPARE(first.signalEntries, (QStringList { u"a"_s, u"5"_s, u"true"_s }));
+    QCOMPARE(first.signalEntries, (QStringList{u"a"_s, u"5"_s, u"true"_s}));
     QCOMPARE(QSizeF(first.width, first.height), QSizeF(0, 0));
     QCOMPARE(QPointF(first.x, first.y), QPointF(0, 0));
     // Elements that are no objects become empty items, skipped for their type.
@@ -162,7 +161,7 @@ void TestLayoutFile::failedWriteKeepsTheOldFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), oldContent);
     // No temporary file is left behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"layout.json"_s });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"layout.json"_s});
 
     // Once the disk has room again the same save replaces the file whole.
     QVERIFY(LayoutFile::write(oldPath, sample(20)));
@@ -176,7 +175,7 @@ void TestLayoutFile::readReportsUnopenableFile()
     QTemporaryDir dir;
     LayoutDocument document;
     QCOMPARE(LayoutFile::read(dir.filePath(u"missing.json"_s), &document),
-        LayoutFile::ReadStatus::CannotOpen);
+             LayoutFile::ReadStatus::CannotOpen);
     QCOMPARE(LayoutFile::read(dir.path(), &document), LayoutFile::ReadStatus::CannotOpen);
 }
 

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-template<typename T> QTimer *whenShown(std::function<void(T *)> action)
+template<typename T>
+QTimer *whenShown(std::function<void(T *)> action)
 {
     auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(5);

@@ -31,7 +31,10 @@ public:
     {
         events << u"state "_s + number(t) + u' ' + g + u' ' + s;
     }
-    void error(double t, const QString &e) override { events << u"error "_s + number(t) + u' ' + e; }
+    void error(double t, const QString &e) override
+    {
+        events << u"error "_s + number(t) + u' ' + e;
+    }
     void values(double t, const QMap<QString, double> &values) override
     {
         QString text = u"values "_s + number(t);

@@ -23,10 +23,10 @@ SerialSettings settingsFor(const PtyPair &pty, int baudRate = 115200)
 
 double cpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void TestSerialManager::opensWithTheChosenSettings()
     QVERIFY(manager.open(settingsFor(pty, 57600)));
     QVERIFY(manager.isOpen());
 
-    termios attributes {};
+    termios attributes{};
     QCOMPARE(::tcgetattr(pty.terminalFd(), &attributes), 0);
     QCOMPARE(::cfgetispeed(&attributes), speed_t(B57600));
     QCOMPARE(::cfgetospeed(&attributes), speed_t(B57600));
@@ -83,7 +83,9 @@ void TestSerialManager::deliversEventsInLineOrderWithPortClockStamps()
     connect(&manager, &SerialManager::rawLineReceived, this,
             [&](double t, const QString &raw) { record(u"raw:"_s + raw, t); });
     connect(&manager, &SerialManager::stateParsed, this,
-            [&](double t, const QString &g, const QString &s) { record(u"state:"_s + g + u'=' + s, t); });
+            [&](double t, const QString &g, const QString &s) {
+                record(u"state:"_s + g + u'=' + s, t);
+            });
     connect(&manager, &SerialManager::errorParsed, this,
             [&](double t, const QString &e) { record(u"error:"_s + e, t); });
     connect(&manager, &SerialManager::lineParsed, this,
@@ -100,8 +102,8 @@ void TestSerialManager::deliversEventsInLineOrderWithPortClockStamps()
     QTRY_COMPARE(order.size(), 7);
     const double upperBound = sinceOpen.elapsed() / 1000.0;
     QCOMPARE(order, (QStringList{u"raw:rpm=1 ST_MODE=RUN go ERR=E1 a=2"_s, u"state:MODE=RUN"_s,
-                                 u"error:E1"_s, u"values:a,rpm"_s, u"text:go"_s,
-                                 u"raw:12.5 x=1"_s, u"values:x"_s}));
+                                 u"error:E1"_s, u"values:a,rpm"_s, u"text:go"_s, u"raw:12.5 x=1"_s,
+                                 u"values:x"_s}));
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(stamps.at(i), stamps.at(0));
         QVERIFY(stamps.at(i) >= 0.0 && stamps.at(i) <= upperBound);

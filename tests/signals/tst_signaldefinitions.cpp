@@ -87,12 +87,13 @@ void TestSignalDefinitions::grammar_data()
         << u"sig:temp\u00e9rature|Temp\u00e9rature \u00b0C|\u00c9CHELLE"_s;
     QTest::newRow("group") << u"DASHBOARD_STATE_GROUP(MODE, \"Operating mode\");"_s
                            << u"grp:MODE|Operating mode"_s;
-    QTest::newRow("state creates its group")
-        << u"DASHBOARD_STATE(FAN, ON, \"Fan running\")"_s << u"grp:FAN|FAN st:ST_FAN_ON|Fan running"_s;
+    QTest::newRow("state creates its group") << u"DASHBOARD_STATE(FAN, ON, \"Fan running\")"_s
+                                             << u"grp:FAN|FAN st:ST_FAN_ON|Fan running"_s;
     QTest::newRow("state before its declared group")
         << u"DASHBOARD_STATE(G, S, \"x\")\nDASHBOARD_STATE_GROUP(G, \"Label\")"_s
         << u"grp:G|G grp:G|Label st:ST_G_S|x"_s;
-    QTest::newRow("error") << u"DASHBOARD_ERROR(E_HOT, 17, \"Too hot\")"_s << u"err:E_HOT=17|Too hot"_s;
+    QTest::newRow("error") << u"DASHBOARD_ERROR(E_HOT, 17, \"Too hot\")"_s
+                           << u"err:E_HOT=17|Too hot"_s;
     QTest::newRow("error negative code") << u"DASHBOARD_ERROR(E, -3, \"x\")"_s << u"err:E=-3|x"_s;
     QTest::newRow("error hex code") << u"DASHBOARD_ERROR(E, 0x10, \"x\")"_s << u""_s;
     QTest::newRow("error code beyond 32 bits")
@@ -215,8 +216,9 @@ void TestSignalDefinitions::reparseStartsAfresh()
 void TestSignalDefinitions::ignoredLinesCarryLineNumbers()
 {
     QTemporaryDir dir;
-    const SignalDefinitions defs = parsed(dir, u"#pragma once\n\n// note\n  DASHBOARD_SIGNAL(a, \"\", M)  \n"
-                                               "DASHBOARD_SIGNAL(b, \"B\", M)\n"_s);
+    const SignalDefinitions defs =
+        parsed(dir, u"#pragma once\n\n// note\n  DASHBOARD_SIGNAL(a, \"\", M)  \n"
+                    "DASHBOARD_SIGNAL(b, \"B\", M)\n"_s);
     const QList<IgnoredLine> ignored = defs.ignoredLines();
     QCOMPARE(ignored.size(), 2);
     QCOMPARE(ignored.at(0).line, 1);

@@ -31,7 +31,11 @@ QByteArray runSim(const QStringList &arguments)
 struct Collected : LineSink
 {
     void rawLine(double, const QString &) override { ++lines; }
-    void state(double, const QString &g, const QString &s) override { states.insert(g + u'/' + s); groups.insert(g); }
+    void state(double, const QString &g, const QString &s) override
+    {
+        states.insert(g + u'/' + s);
+        groups.insert(g);
+    }
     void error(double, const QString &e) override { errors.insert(e); }
     void values(double, const QMap<QString, double> &v) override
     {
@@ -70,7 +74,8 @@ void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
     SignalDefinitions defs(demoDefs);
     QVERIFY(defs.parse());
     // 60 s of device time.
-    const QByteArray output = runSim({u"--rate"_s, u"500"_s, u"--count"_s, u"30000"_s, u"--burst"_s});
+    const QByteArray output =
+        runSim({u"--rate"_s, u"500"_s, u"--count"_s, u"30000"_s, u"--burst"_s});
     Collected events;
     LineClassifier classifier(&events);
     LineFramer framer;

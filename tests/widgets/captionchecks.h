@@ -18,20 +18,19 @@ inline void addRows()
 
     QTest::newRow("no signal") << QStringList() << false << false;
     QTest::newRow("name and label")
-        << QStringList { QStringLiteral("speed : Vehicle speed") } << true << true;
-    QTest::newRow("bare name") << QStringList { QStringLiteral("speed") } << false << true;
-    QTest::newRow("label only") << QStringList { QStringLiteral(" : Vehicle speed") } << true
-                                << false;
+        << QStringList{QStringLiteral("speed : Vehicle speed")} << true << true;
+    QTest::newRow("bare name") << QStringList{QStringLiteral("speed")} << false << true;
+    QTest::newRow("label only") << QStringList{QStringLiteral(" : Vehicle speed")} << true << false;
 }
 
 // Each band holds the ink of one caption line and nothing else; a line that is
 // drawn is centred across the widget.
 inline void verifyLines(const QImage &image, const QRect &labelBand, const QRect &nameBand,
-    bool labelLine, bool nameLine)
+                        bool labelLine, bool nameLine)
 {
     QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, labelBand) > 20, labelLine);
     QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, nameBand) > 20, nameLine);
-    for (const QRect &band : { labelBand, nameBand }) {
+    for (const QRect &band : {labelBand, nameBand}) {
         const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark, band);
         if (!ink.isEmpty())
             QVERIFY(qAbs(ink.left() - (image.width() - 1 - ink.right())) <= 8);

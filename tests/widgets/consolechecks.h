@@ -30,8 +30,7 @@ inline void verifyDefaults(ConsoleWidget &console)
     QVERIFY(console.usesSignals());
     QVERIFY(!console.supportsMultipleSignals());
     QCOMPARE(console.minimumSize(), QSize(200, 100));
-    QCOMPARE(
-        console.saveConfig(), (QJsonObject { { u"maxLines"_s, 500 }, { u"autoScroll"_s, true } }));
+    QCOMPARE(console.saveConfig(), (QJsonObject{{u"maxLines"_s, 500}, {u"autoScroll"_s, true}}));
     QCOMPARE(console.lineCount(), 0);
     QCOMPARE(console.lines(), QStringList());
 
@@ -67,7 +66,7 @@ inline void verifyTrimming(ConsoleWidget &console, const Append &append)
     QFETCH(int, appended);
     QFETCH(int, kept);
 
-    console.loadConfig(QJsonObject { { u"maxLines"_s, maxLines } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, maxLines}});
     QStringList all;
     for (int i = 1; i <= appended; ++i) {
         all.append(append(console, i));
@@ -101,7 +100,7 @@ inline void verifyClear(ConsoleWidget &console, const Append &append)
     QCOMPARE(console.lines(), QStringList());
     // The next line is the first, with no empty line before it.
     const QString fourth = append(console, 4);
-    QCOMPARE(console.lines(), QStringList { fourth });
+    QCOMPARE(console.lines(), QStringList{fourth});
     QCOMPARE(console.textView()->toPlainText(), fourth);
 }
 
@@ -117,7 +116,7 @@ inline void addAutoScrollRows()
 inline void verifyAutoScroll(ConsoleWidget &console, const Append &append)
 {
     QFETCH(bool, autoScroll);
-    console.loadConfig(QJsonObject { { u"autoScroll"_s, autoScroll } });
+    console.loadConfig(QJsonObject{{u"autoScroll"_s, autoScroll}});
     console.resize(300, 120);
     console.show();
     for (int i = 1; i <= 200; ++i)
@@ -143,7 +142,7 @@ inline void verifyAutoScroll(ConsoleWidget &console, const Append &append)
 // A line that looks like markup is shown as written.
 inline void verifyPlainText(ConsoleWidget &console, const QString &line)
 {
-    QCOMPARE(console.lines(), QStringList { line });
+    QCOMPARE(console.lines(), QStringList{line});
     QCOMPARE(console.textView()->toPlainText(), line);
 }
 
@@ -162,7 +161,7 @@ inline void verifyWithoutView(ConsoleWidget &console, const Append &append)
 // Signal values never reach a console's lines.
 inline void verifyIgnoresValues(ConsoleWidget &console)
 {
-    console.setSignalNames({ u"rpm"_s });
+    console.setSignalNames({u"rpm"_s});
     console.setValueForSignalAt(u"rpm"_s, 42.0, 1.5);
     console.setValue(7.0);
     QCOMPARE(console.lineCount(), 0);
@@ -173,7 +172,7 @@ inline void addConfigRows()
     QTest::addColumn<QJsonObject>("config");
     QTest::addColumn<QJsonObject>("saved");
 
-    const QJsonObject start { { u"maxLines"_s, 800 }, { u"autoScroll"_s, false } };
+    const QJsonObject start{{u"maxLines"_s, 800}, {u"autoScroll"_s, false}};
     auto with = [&start](const QString &key, const QJsonValue &value) {
         QJsonObject object = start;
         object.insert(key, value);
@@ -181,23 +180,22 @@ inline void addConfigRows()
     };
 
     QTest::newRow("empty object keeps everything") << QJsonObject() << start;
-    QTest::newRow("both keys") << QJsonObject { { u"maxLines"_s, 50 }, { u"autoScroll"_s, true } }
-                               << QJsonObject { { u"maxLines"_s, 50 }, { u"autoScroll"_s, true } };
+    QTest::newRow("both keys") << QJsonObject{{u"maxLines"_s, 50}, {u"autoScroll"_s, true}}
+                               << QJsonObject{{u"maxLines"_s, 50}, {u"autoScroll"_s, true}};
     QTest::newRow("only auto-scroll")
-        << QJsonObject { { u"autoScroll"_s, true } } << with(u"autoScroll"_s, true);
+        << QJsonObject{{u"autoScroll"_s, true}} << with(u"autoScroll"_s, true);
     QTest::newRow("max lines beyond the editor")
-        << QJsonObject { { u"maxLines"_s, 250000 } } << with(u"maxLines"_s, 250000);
+        << QJsonObject{{u"maxLines"_s, 250000}} << with(u"maxLines"_s, 250000);
     QTest::newRow("max lines below the editor")
-        << QJsonObject { { u"maxLines"_s, 10 } } << with(u"maxLines"_s, 10);
+        << QJsonObject{{u"maxLines"_s, 10}} << with(u"maxLines"_s, 10);
     QTest::newRow("max lines zero keeps one")
-        << QJsonObject { { u"maxLines"_s, 0 } } << with(u"maxLines"_s, 1);
-    QTest::newRow("max lines fractional") << QJsonObject { { u"maxLines"_s, 60.5 } } << start;
-    QTest::newRow("max lines as string") << QJsonObject { { u"maxLines"_s, u"60"_s } } << start;
-    QTest::newRow("max lines beyond int") << QJsonObject { { u"maxLines"_s, 1e12 } } << start;
-    QTest::newRow("auto-scroll as number") << QJsonObject { { u"autoScroll"_s, 1 } } << start;
-    QTest::newRow("auto-scroll as string")
-        << QJsonObject { { u"autoScroll"_s, u"true"_s } } << start;
-    QTest::newRow("unknown key ignored") << QJsonObject { { u"lines"_s, 3 } } << start;
+        << QJsonObject{{u"maxLines"_s, 0}} << with(u"maxLines"_s, 1);
+    QTest::newRow("max lines fractional") << QJsonObject{{u"maxLines"_s, 60.5}} << start;
+    QTest::newRow("max lines as string") << QJsonObject{{u"maxLines"_s, u"60"_s}} << start;
+    QTest::newRow("max lines beyond int") << QJsonObject{{u"maxLines"_s, 1e12}} << start;
+    QTest::newRow("auto-scroll as number") << QJsonObject{{u"autoScroll"_s, 1}} << start;
+    QTest::newRow("auto-scroll as string") << QJsonObject{{u"autoScroll"_s, u"true"_s}} << start;
+    QTest::newRow("unknown key ignored") << QJsonObject{{u"lines"_s, 3}} << start;
 }
 
 inline void verifyConfig(ConsoleWidget &console, ConsoleWidget &reloaded)
@@ -205,7 +203,7 @@ inline void verifyConfig(ConsoleWidget &console, ConsoleWidget &reloaded)
     QFETCH(QJsonObject, config);
     QFETCH(QJsonObject, saved);
 
-    console.loadConfig(QJsonObject { { u"maxLines"_s, 800 }, { u"autoScroll"_s, false } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, 800}, {u"autoScroll"_s, false}});
     console.loadConfig(config);
     QCOMPARE(console.saveConfig(), saved);
     QCOMPARE(console.maxLines(), saved.value(u"maxLines"_s).toInt());

@@ -36,8 +36,8 @@ inline Predicate isColour(const QColor &colour, int tolerance = 12)
 {
     return [colour, tolerance](QRgb c) {
         return qAbs(qRed(c) - colour.red()) <= tolerance
-            && qAbs(qGreen(c) - colour.green()) <= tolerance
-            && qAbs(qBlue(c) - colour.blue()) <= tolerance;
+               && qAbs(qGreen(c) - colour.green()) <= tolerance
+               && qAbs(qBlue(c) - colour.blue()) <= tolerance;
     };
 }
 

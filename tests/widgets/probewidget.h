@@ -21,7 +21,7 @@ public:
     explicit ProbeWidget(Kind kind = Single, QWidget *parent = nullptr)
         : DashboardWidget(parent)
         , kind(kind)
-    { }
+    {}
 
     void setValue(double value) override { lastValue = value; }
     QString typeName() const override
@@ -46,7 +46,7 @@ public:
         if (value.isString())
             caption = value.toString();
     }
-    QJsonObject saveConfig() const override { return { { u"caption"_s, caption } }; }
+    QJsonObject saveConfig() const override { return {{u"caption"_s, caption}}; }
 
     void buildConfigForm(QFormLayout *form, QWidget *parent) override
     {

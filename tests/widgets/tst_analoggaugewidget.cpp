@@ -84,7 +84,7 @@ void TestAnalogGaugeWidget::defaults()
     QCOMPARE(gauge.minimumSize(), QSize(120, 120));
     gauge.resize(230, 170);
     QCOMPARE(gauge.sizeHint(), QSize(230, 170));
-    QCOMPARE(gauge.saveConfig(), (QJsonObject { { u"min"_s, 0 }, { u"max"_s, 100 } }));
+    QCOMPARE(gauge.saveConfig(), (QJsonObject{{u"min"_s, 0}, {u"max"_s, 100}}));
     QVERIFY(AnalogGaugeWidget::selfRegistered());
 
     // The own single name is kept apart from the signal list.
@@ -129,7 +129,7 @@ void TestAnalogGaugeWidget::needleDirection()
     QFETCH(double, angle);
 
     AnalogGaugeWidget gauge;
-    gauge.loadConfig(QJsonObject { { u"min"_s, minimum }, { u"max"_s, maximum } });
+    gauge.loadConfig(QJsonObject{{u"min"_s, minimum}, {u"max"_s, maximum}});
     gauge.setValueForSignalAt(u"speed"_s, value, 12.5);
     QCOMPARE(gauge.value(), shown);
     QVERIFY(!std::isnan(gauge.needleAngle()));
@@ -137,7 +137,7 @@ void TestAnalogGaugeWidget::needleDirection()
 
     const double measured = measuredNeedleAngle(renderGauge(gauge, QSize(200, 200)));
     QVERIFY2(qAbs(measured - angle) <= 2.0,
-        qPrintable(u"needle at %1 degrees, expected %2"_s.arg(measured).arg(angle)));
+             qPrintable(u"needle at %1 degrees, expected %2"_s.arg(measured).arg(angle)));
 }
 
 void TestAnalogGaugeWidget::dialCentred_data()
@@ -161,12 +161,12 @@ void TestAnalogGaugeWidget::dialCentred()
     const int side = std::min(size.width(), size.height());
     const QRect expected((size.width() - side) / 2, (size.height() - side) / 2, side, side);
     const QRect face = PixelProbe::bounds(image, PixelProbe::isColour(faceGrey, 2));
-    const QString where
-        = u"face at %1,%2 %3x%4"_s.arg(face.x()).arg(face.y()).arg(face.width()).arg(face.height());
+    const QString where =
+        u"face at %1,%2 %3x%4"_s.arg(face.x()).arg(face.y()).arg(face.width()).arg(face.height());
     QVERIFY2(qAbs(face.left() - expected.left()) <= 2 && qAbs(face.right() - expected.right()) <= 2,
-        qPrintable(where));
+             qPrintable(where));
     QVERIFY2(qAbs(face.top() - expected.top()) <= 2 && qAbs(face.bottom() - expected.bottom()) <= 2,
-        qPrintable(where));
+             qPrintable(where));
 
     // The hub sits at the centre of the widget.
     QCOMPARE(QColor(image.pixel(size.width() / 2, size.height() / 2)), QColor(Qt::black));
@@ -207,8 +207,8 @@ void TestAnalogGaugeWidget::dialFollowsRangeAndSize()
         gauge.setValue(value);
         return renderGauge(gauge, size);
     };
-    const QJsonObject percent { { u"min"_s, 0 }, { u"max"_s, 100 } };
-    const QJsonObject volts { { u"min"_s, -10 }, { u"max"_s, 10 } };
+    const QJsonObject percent{{u"min"_s, 0}, {u"max"_s, 100}};
+    const QJsonObject volts{{u"min"_s, -10}, {u"max"_s, 10}};
 
     AnalogGaugeWidget gauge;
     const QImage first = renderGauge(gauge, QSize(200, 200));
@@ -241,41 +241,39 @@ void TestAnalogGaugeWidget::tickLabels_data()
     QTest::addColumn<QStringList>("labels");
 
     QTest::newRow("0 to 100, no decimals")
-        << 0.0 << 100.0
-        << QStringList { u"0"_s, u"10"_s, u"20"_s, u"30"_s, u"40"_s, u"50"_s, u"60"_s, u"70"_s,
-               u"80"_s, u"90"_s, u"100"_s };
+        << 0.0 << 100.0 << QStringList{u"0"_s,  u"10"_s, u"20"_s, u"30"_s, u"40"_s, u"50"_s,
+                                       u"60"_s, u"70"_s, u"80"_s, u"90"_s, u"100"_s};
     QTest::newRow("0 to 2, two decimals")
         << 0.0 << 2.0
-        << QStringList { u"0.00"_s, u"0.20"_s, u"0.40"_s, u"0.60"_s, u"0.80"_s, u"1.00"_s,
-               u"1.20"_s, u"1.40"_s, u"1.60"_s, u"1.80"_s, u"2.00"_s };
+        << QStringList{u"0.00"_s, u"0.20"_s, u"0.40"_s, u"0.60"_s, u"0.80"_s, u"1.00"_s,
+                       u"1.20"_s, u"1.40"_s, u"1.60"_s, u"1.80"_s, u"2.00"_s};
     QTest::newRow("-10 to 10, one decimal")
         << -10.0 << 10.0
-        << QStringList { u"-10.0"_s, u"-8.0"_s, u"-6.0"_s, u"-4.0"_s, u"-2.0"_s, u"0.0"_s, u"2.0"_s,
-               u"4.0"_s, u"6.0"_s, u"8.0"_s, u"10.0"_s };
+        << QStringList{u"-10.0"_s, u"-8.0"_s, u"-6.0"_s, u"-4.0"_s, u"-2.0"_s, u"0.0"_s,
+                       u"2.0"_s,   u"4.0"_s,  u"6.0"_s,  u"8.0"_s,  u"10.0"_s};
     QTest::newRow("0 to 0.3") << 0.0 << 0.3
-                              << QStringList { u"0.00"_s, u"0.03"_s, u"0.06"_s, u"0.09"_s,
-                                     u"0.12"_s, u"0.15"_s, u"0.18"_s, u"0.21"_s, u"0.24"_s,
-                                     u"0.27"_s, u"0.30"_s };
+                              << QStringList{u"0.00"_s, u"0.03"_s, u"0.06"_s, u"0.09"_s,
+                                             u"0.12"_s, u"0.15"_s, u"0.18"_s, u"0.21"_s,
+                                             u"0.24"_s, u"0.27"_s, u"0.30"_s};
     QTest::newRow("-1 to 1, zero without sign")
         << -1.0 << 1.0
-        << QStringList { u"-1.00"_s, u"-0.80"_s, u"-0.60"_s, u"-0.40"_s, u"-0.20"_s, u"0.00"_s,
-               u"0.20"_s, u"0.40"_s, u"0.60"_s, u"0.80"_s, u"1.00"_s };
+        << QStringList{u"-1.00"_s, u"-0.80"_s, u"-0.60"_s, u"-0.40"_s, u"-0.20"_s, u"0.00"_s,
+                       u"0.20"_s,  u"0.40"_s,  u"0.60"_s,  u"0.80"_s,  u"1.00"_s};
     QTest::newRow("-0.3 to 0.3, near-zero middle snaps")
         << -0.3 << 0.3
-        << QStringList { u"-0.30"_s, u"-0.24"_s, u"-0.18"_s, u"-0.12"_s, u"-0.06"_s, u"0.00"_s,
-               u"0.06"_s, u"0.12"_s, u"0.18"_s, u"0.24"_s, u"0.30"_s };
+        << QStringList{u"-0.30"_s, u"-0.24"_s, u"-0.18"_s, u"-0.12"_s, u"-0.06"_s, u"0.00"_s,
+                       u"0.06"_s,  u"0.12"_s,  u"0.18"_s,  u"0.24"_s,  u"0.30"_s};
     QTest::newRow("range 20 still one decimal")
         << 0.0 << 20.0
-        << QStringList { u"0.0"_s, u"2.0"_s, u"4.0"_s, u"6.0"_s, u"8.0"_s, u"10.0"_s, u"12.0"_s,
-               u"14.0"_s, u"16.0"_s, u"18.0"_s, u"20.0"_s };
+        << QStringList{u"0.0"_s,  u"2.0"_s,  u"4.0"_s,  u"6.0"_s,  u"8.0"_s, u"10.0"_s,
+                       u"12.0"_s, u"14.0"_s, u"16.0"_s, u"18.0"_s, u"20.0"_s};
     QTest::newRow("range 30 whole numbers")
-        << 0.0 << 30.0
-        << QStringList { u"0"_s, u"3"_s, u"6"_s, u"9"_s, u"12"_s, u"15"_s, u"18"_s, u"21"_s,
-               u"24"_s, u"27"_s, u"30"_s };
+        << 0.0 << 30.0 << QStringList{u"0"_s,  u"3"_s,  u"6"_s,  u"9"_s,  u"12"_s, u"15"_s,
+                                      u"18"_s, u"21"_s, u"24"_s, u"27"_s, u"30"_s};
     QTest::newRow("halves round away from zero")
         << -1.25 << 0.0
-        << QStringList { u"-1.25"_s, u"-1.13"_s, u"-1.00"_s, u"-0.88"_s, u"-0.75"_s, u"-0.63"_s,
-               u"-0.50"_s, u"-0.38"_s, u"-0.25"_s, u"-0.13"_s, u"0.00"_s };
+        << QStringList{u"-1.25"_s, u"-1.13"_s, u"-1.00"_s, u"-0.88"_s, u"-0.75"_s, u"-0.63"_s,
+                       u"-0.50"_s, u"-0.38"_s, u"-0.25"_s, u"-0.13"_s, u"0.00"_s};
     QTest::newRow("empty range") << 5.0 << 5.0 << QStringList(11, u"5.00"_s);
 }
 
@@ -293,7 +291,7 @@ void TestAnalogGaugeWidget::tickLabels()
 void TestAnalogGaugeWidget::wideLabelsStayInsideTheDial()
 {
     AnalogGaugeWidget gauge;
-    gauge.loadConfig(QJsonObject { { u"min"_s, -100000 }, { u"max"_s, 900000 } });
+    gauge.loadConfig(QJsonObject{{u"min"_s, -100000}, {u"max"_s, 900000}});
     const QImage image = renderGauge(gauge, QSize(200, 200));
 
     // No label ink between the leftmost label and the face's left edge, and
@@ -302,9 +300,9 @@ void TestAnalogGaugeWidget::wideLabelsStayInsideTheDial()
     const QRect topLabel = PixelProbe::bounds(image, PixelProbe::isDark, QRect(60, 24, 80, 9));
     // Its box spans x 85 to 114; a label cut at the box would touch both ends.
     QVERIFY2(topLabel.left() > 85 && topLabel.right() < 114,
-        qPrintable(u"top label from %1 to %2"_s.arg(topLabel.left()).arg(topLabel.right())));
+             qPrintable(u"top label from %1 to %2"_s.arg(topLabel.left()).arg(topLabel.right())));
     QVERIFY2(qAbs(topLabel.center().x() - 100) <= 2,
-        qPrintable(u"top label centred on %1"_s.arg(topLabel.center().x())));
+             qPrintable(u"top label centred on %1"_s.arg(topLabel.center().x())));
 }
 
 void TestAnalogGaugeWidget::loadConfig_data()
@@ -315,19 +313,17 @@ void TestAnalogGaugeWidget::loadConfig_data()
 
     // Every row starts from 10 to 20 with the value 15.
     QTest::newRow("empty object") << QJsonObject() << 10.0 << 20.0;
-    QTest::newRow("both keys") << QJsonObject { { u"min"_s, 0.5 }, { u"max"_s, 1.5 } } << 0.5
-                               << 1.5;
+    QTest::newRow("both keys") << QJsonObject{{u"min"_s, 0.5}, {u"max"_s, 1.5}} << 0.5 << 1.5;
     QTest::newRow("negative range")
-        << QJsonObject { { u"min"_s, -50 }, { u"max"_s, -10 } } << -50.0 << -10.0;
-    QTest::newRow("reversed") << QJsonObject { { u"min"_s, 100 }, { u"max"_s, 0 } } << 100.0 << 0.0;
-    QTest::newRow("only min") << QJsonObject { { u"min"_s, 5 } } << 10.0 << 20.0;
-    QTest::newRow("only max") << QJsonObject { { u"max"_s, 50 } } << 10.0 << 20.0;
+        << QJsonObject{{u"min"_s, -50}, {u"max"_s, -10}} << -50.0 << -10.0;
+    QTest::newRow("reversed") << QJsonObject{{u"min"_s, 100}, {u"max"_s, 0}} << 100.0 << 0.0;
+    QTest::newRow("only min") << QJsonObject{{u"min"_s, 5}} << 10.0 << 20.0;
+    QTest::newRow("only max") << QJsonObject{{u"max"_s, 50}} << 10.0 << 20.0;
     QTest::newRow("min as string")
-        << QJsonObject { { u"min"_s, u"0"_s }, { u"max"_s, 50 } } << 10.0 << 20.0;
-    QTest::newRow("max as boolean")
-        << QJsonObject { { u"min"_s, 0 }, { u"max"_s, true } } << 10.0 << 20.0;
+        << QJsonObject{{u"min"_s, u"0"_s}, {u"max"_s, 50}} << 10.0 << 20.0;
+    QTest::newRow("max as boolean") << QJsonObject{{u"min"_s, 0}, {u"max"_s, true}} << 10.0 << 20.0;
     QTest::newRow("unknown keys ignored")
-        << QJsonObject { { u"minimum"_s, 0 }, { u"maximum"_s, 5 } } << 10.0 << 20.0;
+        << QJsonObject{{u"minimum"_s, 0}, {u"maximum"_s, 5}} << 10.0 << 20.0;
 }
 
 void TestAnalogGaugeWidget::loadConfig()
@@ -337,7 +333,7 @@ void TestAnalogGaugeWidget::loadConfig()
     QFETCH(double, maximum);
 
     AnalogGaugeWidget gauge;
-    gauge.loadConfig(QJsonObject { { u"min"_s, 10 }, { u"max"_s, 20 } });
+    gauge.loadConfig(QJsonObject{{u"min"_s, 10}, {u"max"_s, 20}});
     gauge.setValue(15);
     gauge.loadConfig(config);
     QCOMPARE(gauge.minimum(), minimum);
@@ -345,7 +341,7 @@ void TestAnalogGaugeWidget::loadConfig()
     QCOMPARE(gauge.value(), 15.0); // kept until the next value
 
     const QJsonObject saved = gauge.saveConfig();
-    QCOMPARE(saved, (QJsonObject { { u"min"_s, minimum }, { u"max"_s, maximum } }));
+    QCOMPARE(saved, (QJsonObject{{u"min"_s, minimum}, {u"max"_s, maximum}}));
     AnalogGaugeWidget reloaded;
     reloaded.loadConfig(saved);
     QCOMPARE(reloaded.saveConfig(), saved);
@@ -354,20 +350,20 @@ void TestAnalogGaugeWidget::loadConfig()
 void TestAnalogGaugeWidget::configForm()
 {
     AnalogGaugeWidget gauge;
-    gauge.loadConfig(QJsonObject { { u"min"_s, -5 }, { u"max"_s, 2.25 } });
+    gauge.loadConfig(QJsonObject{{u"min"_s, -5}, {u"max"_s, 2.25}});
 
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
     gauge.buildConfigForm(form, dialog);
     QCOMPARE(form->rowCount(), 2);
-    const QStringList rowNames { u"Min Value:"_s, u"Max Value:"_s };
+    const QStringList rowNames{u"Min Value:"_s, u"Max Value:"_s};
     QList<QDoubleSpinBox *> edits;
     for (int row = 0; row < 2; ++row) {
         auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
         QVERIFY(label);
         QCOMPARE(label->text(), rowNames.at(row));
-        auto *edit
-            = qobject_cast<QDoubleSpinBox *>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+        auto *edit =
+            qobject_cast<QDoubleSpinBox *>(form->itemAt(row, QFormLayout::FieldRole)->widget());
         QVERIFY(edit);
         QCOMPARE(edit->parent(), dialog);
         QCOMPARE(edit->minimum(), -1e9);

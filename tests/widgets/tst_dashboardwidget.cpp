@@ -65,7 +65,8 @@ void TestDashboardWidget::loadConfig_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList before{u"keep"_s};
     QTest::newRow("strings kept, others skipped")
-        << QJsonObject{{u"signals"_s, QJsonArray{u"a"_s, 5, u"b"_s}}} << QStringList{u"a"_s, u"b"_s};
+        << QJsonObject{{u"signals"_s, QJsonArray{u"a"_s, 5, u"b"_s}}}
+        << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("not an array") << QJsonObject{{u"signals"_s, u"a"_s}} << before;
     QTest::newRow("missing") << QJsonObject{{u"other"_s, 1}} << before;
     QTest::newRow("empty array") << QJsonObject{{u"signals"_s, QJsonArray()}} << QStringList();
@@ -79,7 +80,8 @@ void TestDashboardWidget::loadConfig()
     widget.setSignalNames({u"keep"_s});
     widget.loadConfig(config);
     QCOMPARE(widget.signalNames(), expected);
-    QCOMPARE(widget.saveConfig(), (QJsonObject{{u"signals"_s, QJsonArray::fromStringList(expected)}}));
+    QCOMPARE(widget.saveConfig(),
+             (QJsonObject{{u"signals"_s, QJsonArray::fromStringList(expected)}}));
 }
 
 void TestDashboardWidget::accessorsAndValuePath()

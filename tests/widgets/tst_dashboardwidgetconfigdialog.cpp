@@ -37,11 +37,10 @@ private:
 
 void TestDashboardWidgetConfigDialog::init()
 {
-    QVERIFY(installTestDefinitions(dir.path(),
-        "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n"
-        "DASHBOARD_SIGNAL(speed, \"Vehicle speed\", RAW)\n"
-        "DASHBOARD_SIGNAL(Speedo, \"Odometer\", RAW)\n"
-        "DASHBOARD_SIGNAL(speed, \"Second speed\", RAW)\n"));
+    QVERIFY(installTestDefinitions(dir.path(), "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n"
+                                               "DASHBOARD_SIGNAL(speed, \"Vehicle speed\", RAW)\n"
+                                               "DASHBOARD_SIGNAL(Speedo, \"Odometer\", RAW)\n"
+                                               "DASHBOARD_SIGNAL(speed, \"Second speed\", RAW)\n"));
 }
 
 void TestDashboardWidgetConfigDialog::cleanupTestCase()
@@ -65,7 +64,7 @@ void TestDashboardWidgetConfigDialog::toggle(QListWidget *list, int row)
 void TestDashboardWidgetConfigDialog::multiSignalPreselectsBareNames()
 {
     ProbeWidget widget(ProbeWidget::Multi);
-    widget.setSignalNames({ u"speed"_s, u"rpm : Engine speed"_s });
+    widget.setSignalNames({u"speed"_s, u"rpm : Engine speed"_s});
     DashboardWidgetConfigDialog dialog(&widget);
 
     auto *list = dialog.findChild<QListWidget *>();
@@ -79,13 +78,13 @@ void TestDashboardWidgetConfigDialog::multiSignalPreselectsBareNames()
     QList<bool> selected;
     for (int row = 0; row < list->count(); ++row)
         selected.append(list->item(row)->isSelected());
-    QCOMPARE(selected, (QList<bool> { false, true, false, true }));
+    QCOMPARE(selected, (QList<bool>{false, true, false, true}));
 }
 
 void TestDashboardWidgetConfigDialog::multiSignalAcceptTakesClickedSelection()
 {
     ProbeWidget widget(ProbeWidget::Multi);
-    widget.setSignalNames({ u"rpm"_s, u"Speedo"_s });
+    widget.setSignalNames({u"rpm"_s, u"Speedo"_s});
     DashboardWidgetConfigDialog dialog(&widget);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -100,7 +99,7 @@ void TestDashboardWidgetConfigDialog::multiSignalAcceptTakesClickedSelection()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QStringList bound = widget.signalNames();
     bound.sort();
-    QCOMPARE(bound, (QStringList { u"Speedo"_s, u"speed"_s }));
+    QCOMPARE(bound, (QStringList{u"Speedo"_s, u"speed"_s}));
 }
 
 void TestDashboardWidgetConfigDialog::singleSignalPreselectionAndAccept_data()
@@ -110,17 +109,17 @@ void TestDashboardWidgetConfigDialog::singleSignalPreselectionAndAccept_data()
     QTest::addColumn<QString>("stored");
 
     QTest::newRow("name and label")
-        << QStringList { u"speed : Vehicle speed"_s } << 1 << u"speed : Vehicle speed"_s;
+        << QStringList{u"speed : Vehicle speed"_s} << 1 << u"speed : Vehicle speed"_s;
     QTest::newRow("bare name by user data")
-        << QStringList { u"speed"_s } << 1 << u"speed : Vehicle speed"_s;
+        << QStringList{u"speed"_s} << 1 << u"speed : Vehicle speed"_s;
     QTest::newRow("user data is case-sensitive, text is not")
-        << QStringList { u"SPEEDO"_s } << 2 << u"Speedo : Odometer"_s;
+        << QStringList{u"SPEEDO"_s} << 2 << u"Speedo : Odometer"_s;
     QTest::newRow("empty list matches the first item")
-        << QStringList {} << 0 << u"rpm : Engine speed"_s;
+        << QStringList{} << 0 << u"rpm : Engine speed"_s;
     QTest::newRow("unknown keeps the first item")
-        << QStringList { u"torque"_s } << 0 << u"rpm : Engine speed"_s;
+        << QStringList{u"torque"_s} << 0 << u"rpm : Engine speed"_s;
     QTest::newRow("second declaration by its text")
-        << QStringList { u"speed : Second speed"_s } << 3 << u"speed : Second speed"_s;
+        << QStringList{u"speed : Second speed"_s} << 3 << u"speed : Second speed"_s;
 }
 
 void TestDashboardWidgetConfigDialog::singleSignalPreselectionAndAccept()
@@ -142,13 +141,13 @@ void TestDashboardWidgetConfigDialog::singleSignalPreselectionAndAccept()
     press(dialog, QDialogButtonBox::Ok);
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(widget.signalNames(), QStringList { stored });
+    QCOMPARE(widget.signalNames(), QStringList{stored});
 }
 
 void TestDashboardWidgetConfigDialog::signallessWidgetShowsOnlyItsRows()
 {
     ProbeWidget widget(ProbeWidget::Plain);
-    widget.setSignalNames({ u"rpm"_s });
+    widget.setSignalNames({u"rpm"_s});
     widget.caption = u"old"_s;
     DashboardWidgetConfigDialog dialog(&widget);
     dialog.show();
@@ -164,7 +163,7 @@ void TestDashboardWidgetConfigDialog::signallessWidgetShowsOnlyItsRows()
     press(dialog, QDialogButtonBox::Ok);
 
     QCOMPARE(widget.caption, u"new"_s);
-    QCOMPARE(widget.signalNames(), QStringList { u"rpm"_s });
+    QCOMPARE(widget.signalNames(), QStringList{u"rpm"_s});
 }
 
 void TestDashboardWidgetConfigDialog::cancelChangesNothing_data()
@@ -177,8 +176,8 @@ void TestDashboardWidgetConfigDialog::cancelChangesNothing_data()
 void TestDashboardWidgetConfigDialog::cancelChangesNothing()
 {
     QFETCH(int, kind);
-    ProbeWidget widget { ProbeWidget::Kind(kind) };
-    widget.setSignalNames({ u"rpm"_s });
+    ProbeWidget widget{ProbeWidget::Kind(kind)};
+    widget.setSignalNames({u"rpm"_s});
     widget.caption = u"old"_s;
     {
         DashboardWidgetConfigDialog dialog(&widget);
@@ -191,7 +190,7 @@ void TestDashboardWidgetConfigDialog::cancelChangesNothing()
         press(dialog, QDialogButtonBox::Cancel);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
-    QCOMPARE(widget.signalNames(), QStringList { u"rpm"_s });
+    QCOMPARE(widget.signalNames(), QStringList{u"rpm"_s});
     QCOMPARE(widget.caption, u"old"_s);
     // The editors died with the dialog, so a stray apply changes nothing.
     QVERIFY(!widget.captionEdit);
@@ -204,8 +203,8 @@ void TestDashboardWidgetConfigDialog::withoutDefinitions_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("single binds one empty entry")
-        << int(ProbeWidget::Single) << QStringList { QString() };
-    QTest::newRow("multi binds nothing") << int(ProbeWidget::Multi) << QStringList {};
+        << int(ProbeWidget::Single) << QStringList{QString()};
+    QTest::newRow("multi binds nothing") << int(ProbeWidget::Multi) << QStringList{};
 }
 
 void TestDashboardWidgetConfigDialog::withoutDefinitions()
@@ -214,8 +213,8 @@ void TestDashboardWidgetConfigDialog::withoutDefinitions()
     QFETCH(QStringList, stored);
     installProjectDefinitions(nullptr);
 
-    ProbeWidget widget { ProbeWidget::Kind(kind) };
-    widget.setSignalNames({ u"rpm"_s });
+    ProbeWidget widget{ProbeWidget::Kind(kind)};
+    widget.setSignalNames({u"rpm"_s});
     DashboardWidgetConfigDialog dialog(&widget);
     dialog.show();
     press(dialog, QDialogButtonBox::Ok);

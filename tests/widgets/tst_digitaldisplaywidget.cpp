@@ -64,7 +64,7 @@ void TestDigitalDisplayWidget::digits()
     QFETCH(QString, text);
 
     DigitalDisplayWidget widget;
-    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, decimals } });
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, decimals}});
     widget.setValue(value);
     showPending(widget);
     QCOMPARE(valueLabel(widget)->text(), text);
@@ -78,17 +78,17 @@ void TestDigitalDisplayWidget::digits()
     digitsFont.setPointSize(28);
     const QRect expected = QFontMetrics(digitsFont).tightBoundingRect(text);
     QVERIFY2(qAbs(ink.width() - expected.width()) <= 3,
-        qPrintable(u"ink %1 px wide, text %2"_s.arg(ink.width()).arg(expected.width())));
+             qPrintable(u"ink %1 px wide, text %2"_s.arg(ink.width()).arg(expected.width())));
     QVERIFY2(qAbs(ink.height() - expected.height()) <= 3,
-        qPrintable(u"ink %1 px high, text %2"_s.arg(ink.height()).arg(expected.height())));
+             qPrintable(u"ink %1 px high, text %2"_s.arg(ink.height()).arg(expected.height())));
     const int leftMargin = ink.left();
     const int rightMargin = size.width() - 1 - ink.right();
     QVERIFY2(qAbs(leftMargin - rightMargin) <= 3,
-        qPrintable(u"margins %1 / %2"_s.arg(leftMargin).arg(rightMargin)));
+             qPrintable(u"margins %1 / %2"_s.arg(leftMargin).arg(rightMargin)));
     const int topMargin = ink.top();
     const int bottomMargin = size.height() - 1 - ink.bottom();
     QVERIFY2(qAbs(topMargin - bottomMargin) <= 6,
-        qPrintable(u"margins %1 / %2"_s.arg(topMargin).arg(bottomMargin)));
+             qPrintable(u"margins %1 / %2"_s.arg(topMargin).arg(bottomMargin)));
 }
 
 void TestDigitalDisplayWidget::caption_data()
@@ -124,21 +124,19 @@ void TestDigitalDisplayWidget::loadConfig_data()
 
     // The widget starts from signal "before" and 3 decimal places.
     QTest::newRow("empty object") << QJsonObject() << u"before"_s << 3;
-    QTest::newRow("both keys") << QJsonObject { { u"signal"_s, u"speed"_s },
-        { u"decimalPlaces"_s, 2 } }
+    QTest::newRow("both keys") << QJsonObject{{u"signal"_s, u"speed"_s}, {u"decimalPlaces"_s, 2}}
                                << u"speed"_s << 2;
-    QTest::newRow("only signal") << QJsonObject { { u"signal"_s, u"rpm"_s } } << u"rpm"_s << 3;
-    QTest::newRow("only decimals") << QJsonObject { { u"decimalPlaces"_s, 0 } } << u"before"_s << 0;
-    QTest::newRow("signal not a string") << QJsonObject { { u"signal"_s, 5 } } << u"before"_s << 3;
-    QTest::newRow("empty signal") << QJsonObject { { u"signal"_s, u""_s } } << u""_s << 3;
+    QTest::newRow("only signal") << QJsonObject{{u"signal"_s, u"rpm"_s}} << u"rpm"_s << 3;
+    QTest::newRow("only decimals") << QJsonObject{{u"decimalPlaces"_s, 0}} << u"before"_s << 0;
+    QTest::newRow("signal not a string") << QJsonObject{{u"signal"_s, 5}} << u"before"_s << 3;
+    QTest::newRow("empty signal") << QJsonObject{{u"signal"_s, u""_s}} << u""_s << 3;
     QTest::newRow("decimals fractional")
-        << QJsonObject { { u"decimalPlaces"_s, 2.5 } } << u"before"_s << 0;
+        << QJsonObject{{u"decimalPlaces"_s, 2.5}} << u"before"_s << 0;
     QTest::newRow("decimals as string")
-        << QJsonObject { { u"decimalPlaces"_s, u"4"_s } } << u"before"_s << 0;
+        << QJsonObject{{u"decimalPlaces"_s, u"4"_s}} << u"before"_s << 0;
     QTest::newRow("decimals beyond the editor")
-        << QJsonObject { { u"decimalPlaces"_s, 12 } } << u"before"_s << 12;
-    QTest::newRow("unknown key ignored")
-        << QJsonObject { { u"signals"_s, u"x"_s } } << u"before"_s << 3;
+        << QJsonObject{{u"decimalPlaces"_s, 12}} << u"before"_s << 12;
+    QTest::newRow("unknown key ignored") << QJsonObject{{u"signals"_s, u"x"_s}} << u"before"_s << 3;
 }
 
 void TestDigitalDisplayWidget::loadConfig()
@@ -148,7 +146,7 @@ void TestDigitalDisplayWidget::loadConfig()
     QFETCH(int, decimals);
 
     DigitalDisplayWidget widget;
-    widget.loadConfig(QJsonObject { { u"signal"_s, u"before"_s }, { u"decimalPlaces"_s, 3 } });
+    widget.loadConfig(QJsonObject{{u"signal"_s, u"before"_s}, {u"decimalPlaces"_s, 3}});
     widget.setValue(1.0);
     showPending(widget);
     widget.loadConfig(config);
@@ -160,7 +158,7 @@ void TestDigitalDisplayWidget::loadConfig()
     QCOMPARE(valueLabel(widget)->text(), u"1.000"_s);
 
     const QJsonObject saved = widget.saveConfig();
-    QCOMPARE(saved, (QJsonObject { { u"signal"_s, signal }, { u"decimalPlaces"_s, decimals } }));
+    QCOMPARE(saved, (QJsonObject{{u"signal"_s, signal}, {u"decimalPlaces"_s, decimals}}));
     DigitalDisplayWidget reloaded;
     reloaded.loadConfig(saved);
     QCOMPARE(reloaded.saveConfig(), saved);
@@ -169,7 +167,7 @@ void TestDigitalDisplayWidget::loadConfig()
 void TestDigitalDisplayWidget::configForm()
 {
     DigitalDisplayWidget widget;
-    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 12 } });
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 12}});
     widget.setValue(2.0);
     showPending(widget);
 
@@ -207,7 +205,7 @@ void TestDigitalDisplayWidget::configForm()
 void TestDigitalDisplayWidget::hugeDecimalPlacesStayBounded()
 {
     DigitalDisplayWidget widget;
-    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 2000000000 } });
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 2000000000}});
     QCOMPARE(widget.decimalPlaces(), 2000000000);
     widget.setValue(1.5);
     showPending(widget);
@@ -222,7 +220,7 @@ void TestDigitalDisplayWidget::hugeDecimalPlacesStayBounded()
 void TestDigitalDisplayWidget::longValueFitsTheWidth()
 {
     DigitalDisplayWidget widget;
-    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 8 } });
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 8}});
     widget.setValue(-12345.6789);
     showPending(widget);
     const QImage image = PixelProbe::render(widget, QSize(160, 120));
@@ -230,10 +228,10 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
     QCOMPARE(widget.minimumItemSize(), QSize(80, 60));
     const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark);
     QVERIFY2(ink.left() > 0 && ink.right() < 159,
-        qPrintable(u"ink from %1 to %2"_s.arg(ink.left()).arg(ink.right())));
+             qPrintable(u"ink from %1 to %2"_s.arg(ink.left()).arg(ink.right())));
 
     // Once the value is short again the digits return to full size.
-    widget.loadConfig(QJsonObject { { u"decimalPlaces"_s, 1 } });
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 1}});
     widget.setValue(1.0);
     showPending(widget);
     QCOMPARE(valueLabel(widget)->font().pointSizeF(), 28.0);

@@ -101,7 +101,7 @@ void TestErrorConsoleWidget::linesShowUnasked()
 void TestErrorConsoleWidget::loweredLimitWaitsForTheNextError()
 {
     ErrorConsoleWidget console;
-    console.loadConfig(QJsonObject { { u"maxLines"_s, 100 } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, 100}});
     QStringList all;
     for (int i = 1; i <= 80; ++i)
         all.append(appendNumbered(console, i));
@@ -148,25 +148,22 @@ void TestErrorConsoleWidget::loadConfig()
 void TestErrorConsoleWidget::configForm()
 {
     ErrorConsoleWidget console;
-    console.loadConfig(QJsonObject { { u"maxLines"_s, 120 }, { u"autoScroll"_s, true } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, 120}, {u"autoScroll"_s, true}});
     auto *dialog = new QWidget;
     const ConsoleChecks::FormEditors editors = ConsoleChecks::buildForm(console, dialog);
     QVERIFY(editors.maxLines && editors.autoScroll);
 
     editors.maxLines->setValue(2000);
     editors.autoScroll->setChecked(false);
-    QCOMPARE(
-        console.saveConfig(), (QJsonObject { { u"maxLines"_s, 120 }, { u"autoScroll"_s, true } }));
+    QCOMPARE(console.saveConfig(), (QJsonObject{{u"maxLines"_s, 120}, {u"autoScroll"_s, true}}));
     console.applyConfigForm();
-    QCOMPARE(console.saveConfig(),
-        (QJsonObject { { u"maxLines"_s, 2000 }, { u"autoScroll"_s, false } }));
+    QCOMPARE(console.saveConfig(), (QJsonObject{{u"maxLines"_s, 2000}, {u"autoScroll"_s, false}}));
 
     // Editors that died with their dialog are not read back.
-    console.loadConfig(QJsonObject { { u"maxLines"_s, 300 } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, 300}});
     delete dialog;
     console.applyConfigForm();
-    QCOMPARE(
-        console.saveConfig(), (QJsonObject { { u"maxLines"_s, 300 }, { u"autoScroll"_s, false } }));
+    QCOMPARE(console.saveConfig(), (QJsonObject{{u"maxLines"_s, 300}, {u"autoScroll"_s, false}}));
 }
 
 void TestErrorConsoleWidget::ignoresValues()

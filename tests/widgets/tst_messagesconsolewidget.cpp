@@ -113,7 +113,7 @@ void TestMessagesConsoleWidget::loadConfig()
 void TestMessagesConsoleWidget::configFormActsAtOnce()
 {
     MessagesConsoleWidget console;
-    console.loadConfig(QJsonObject { { u"maxLines"_s, 100 } });
+    console.loadConfig(QJsonObject{{u"maxLines"_s, 100}});
     QStringList all;
     for (int i = 1; i <= 80; ++i)
         all.append(appendNumbered(console, i));
@@ -131,8 +131,7 @@ void TestMessagesConsoleWidget::configFormActsAtOnce()
 
     delete dialog; // cancelled
     console.applyConfigForm();
-    QCOMPARE(
-        console.saveConfig(), (QJsonObject { { u"maxLines"_s, 50 }, { u"autoScroll"_s, true } }));
+    QCOMPARE(console.saveConfig(), (QJsonObject{{u"maxLines"_s, 50}, {u"autoScroll"_s, true}}));
     all.append(appendNumbered(console, 81));
     QCOMPARE(console.lines(), all.mid(31));
 }

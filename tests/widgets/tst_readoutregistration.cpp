@@ -41,8 +41,8 @@ void TestReadoutRegistration::gaugeRegistersItselfAtStartUp()
     factory.registerBuiltInTypes();
     QCOMPARE(factory.typeNames().count(u"AnalogGauge"_s), 1);
     QVERIFY(!factory.iconFor(u"AnalogGauge"_s).isNull());
-    QCOMPARE(
-        iconImage(factory.iconFor(u"AnalogGauge"_s)), iconImage(QIcon(u":/icons/gauge.png"_s)));
+    QCOMPARE(iconImage(factory.iconFor(u"AnalogGauge"_s)),
+             iconImage(QIcon(u":/icons/gauge.png"_s)));
 }
 
 void TestReadoutRegistration::builtInTypes_data()

@@ -30,8 +30,8 @@ void installGroups(const QStringList &lines)
 
 void installBenchGroups()
 {
-    installGroups({ u"DASHBOARD_STATE_GROUP(ENGINE, \"Engine state\")"_s,
-        u"DASHBOARD_STATE_GROUP(BENCH, \"Bench mode\")"_s });
+    installGroups({u"DASHBOARD_STATE_GROUP(ENGINE, \"Engine state\")"_s,
+                   u"DASHBOARD_STATE_GROUP(BENCH, \"Bench mode\")"_s});
 }
 
 // Where the state box lies in a widget of the given size.
@@ -79,8 +79,7 @@ void TestStateIndicatorWidget::defaults()
     QCOMPARE(indicator.minimumSize(), QSize(120, 60));
     QCOMPARE(indicator.minimumItemSize(), QSize(120, 60));
     QCOMPARE(indicator.indicatorFont().pointSize(), 14);
-    QCOMPARE(
-        indicator.saveConfig(), (QJsonObject { { u"groupId"_s, QString() }, { u"corner"_s, 10 } }));
+    QCOMPARE(indicator.saveConfig(), (QJsonObject{{u"groupId"_s, QString()}, {u"corner"_s, 10}}));
     QCOMPARE(indicator.titleText(), u"State"_s);
     QCOMPARE(indicator.stateText(), u"\u2014"_s);
 }
@@ -229,7 +228,7 @@ void TestStateIndicatorWidget::loadConfig_data()
     QTest::addColumn<QJsonObject>("config");
     QTest::addColumn<QJsonObject>("saved");
 
-    const QJsonObject start { { u"groupId"_s, u"ENGINE"_s }, { u"corner"_s, 6 } };
+    const QJsonObject start{{u"groupId"_s, u"ENGINE"_s}, {u"corner"_s, 6}};
     auto with = [&start](const QString &key, const QJsonValue &value) {
         QJsonObject object = start;
         object.insert(key, value);
@@ -237,20 +236,20 @@ void TestStateIndicatorWidget::loadConfig_data()
     };
 
     QTest::newRow("empty object keeps everything") << QJsonObject() << start;
-    QTest::newRow("both keys") << QJsonObject { { u"groupId"_s, u"BENCH"_s }, { u"corner"_s, 0 } }
-                               << QJsonObject { { u"groupId"_s, u"BENCH"_s }, { u"corner"_s, 0 } };
+    QTest::newRow("both keys") << QJsonObject{{u"groupId"_s, u"BENCH"_s}, {u"corner"_s, 0}}
+                               << QJsonObject{{u"groupId"_s, u"BENCH"_s}, {u"corner"_s, 0}};
     QTest::newRow("group trimmed")
-        << QJsonObject { { u"groupId"_s, u" BENCH "_s } } << with(u"groupId"_s, u"BENCH"_s);
-    QTest::newRow("empty group") << QJsonObject { { u"groupId"_s, QString() } }
+        << QJsonObject{{u"groupId"_s, u" BENCH "_s}} << with(u"groupId"_s, u"BENCH"_s);
+    QTest::newRow("empty group") << QJsonObject{{u"groupId"_s, QString()}}
                                  << with(u"groupId"_s, QString());
-    QTest::newRow("group not a string") << QJsonObject { { u"groupId"_s, 3 } } << start;
-    QTest::newRow("group null") << QJsonObject { { u"groupId"_s, QJsonValue() } } << start;
-    QTest::newRow("large corner") << QJsonObject { { u"corner"_s, 40 } } << with(u"corner"_s, 40);
-    QTest::newRow("corner fractional") << QJsonObject { { u"corner"_s, 4.5 } } << start;
-    QTest::newRow("corner as string") << QJsonObject { { u"corner"_s, u"12"_s } } << start;
-    QTest::newRow("corner boolean") << QJsonObject { { u"corner"_s, true } } << start;
-    QTest::newRow("corner beyond int") << QJsonObject { { u"corner"_s, 1e12 } } << start;
-    QTest::newRow("unknown key ignored") << QJsonObject { { u"radius"_s, 3 } } << start;
+    QTest::newRow("group not a string") << QJsonObject{{u"groupId"_s, 3}} << start;
+    QTest::newRow("group null") << QJsonObject{{u"groupId"_s, QJsonValue()}} << start;
+    QTest::newRow("large corner") << QJsonObject{{u"corner"_s, 40}} << with(u"corner"_s, 40);
+    QTest::newRow("corner fractional") << QJsonObject{{u"corner"_s, 4.5}} << start;
+    QTest::newRow("corner as string") << QJsonObject{{u"corner"_s, u"12"_s}} << start;
+    QTest::newRow("corner boolean") << QJsonObject{{u"corner"_s, true}} << start;
+    QTest::newRow("corner beyond int") << QJsonObject{{u"corner"_s, 1e12}} << start;
+    QTest::newRow("unknown key ignored") << QJsonObject{{u"radius"_s, 3}} << start;
 }
 
 void TestStateIndicatorWidget::loadConfig()
@@ -259,7 +258,7 @@ void TestStateIndicatorWidget::loadConfig()
     QFETCH(QJsonObject, saved);
 
     StateIndicatorWidget indicator;
-    indicator.loadConfig(QJsonObject { { u"groupId"_s, u"ENGINE"_s }, { u"corner"_s, 6 } });
+    indicator.loadConfig(QJsonObject{{u"groupId"_s, u"ENGINE"_s}, {u"corner"_s, 6}});
     indicator.loadConfig(config);
     QCOMPARE(indicator.saveConfig(), saved);
 
@@ -285,7 +284,7 @@ void TestStateIndicatorWidget::paintsTitleAndBox()
 
     installBenchGroups();
     StateIndicatorWidget indicator;
-    indicator.loadConfig(QJsonObject { { u"groupId"_s, u"BENCH"_s } });
+    indicator.loadConfig(QJsonObject{{u"groupId"_s, u"BENCH"_s}});
     indicator.setState(u"RUNNING"_s, u"Run"_s);
     const QImage image = PixelProbe::render(indicator, size);
     const QRect expected = boxRect(indicator, size);
@@ -303,8 +302,8 @@ void TestStateIndicatorWidget::paintsTitleAndBox()
         QCOMPARE(box.bottom(), size.height() - 1); // past the 8 px margin
 
     const int h = QFontMetrics(indicator.indicatorFont()).height();
-    const QRect title
-        = PixelProbe::bounds(image, PixelProbe::isDark, QRect(0, 0, size.width(), expected.top()));
+    const QRect title =
+        PixelProbe::bounds(image, PixelProbe::isDark, QRect(0, 0, size.width(), expected.top()));
     QVERIFY(!title.isEmpty());
     QVERIFY(QRect(8, 8, size.width() - 16, h).contains(title));
     const int left = title.left();
@@ -317,7 +316,7 @@ void TestStateIndicatorWidget::cornerZeroIsSquare()
     const QSize size(200, 100);
     auto cornerPixel = [&size](int corner) {
         StateIndicatorWidget indicator;
-        indicator.loadConfig(QJsonObject { { u"corner"_s, corner } });
+        indicator.loadConfig(QJsonObject{{u"corner"_s, corner}});
         indicator.setState(u"FAIL"_s, QString());
         const QRect box = boxRect(indicator, size);
         return QColor(PixelProbe::render(indicator, size).pixel(box.topLeft()));
@@ -389,7 +388,7 @@ void TestStateIndicatorWidget::configFormWithoutDefinitions()
 void TestStateIndicatorWidget::ignoresValues()
 {
     StateIndicatorWidget indicator;
-    indicator.setSignalNames({ u"rpm"_s });
+    indicator.setSignalNames({u"rpm"_s});
     indicator.setState(u"RUN"_s, QString());
     const QImage before = PixelProbe::render(indicator, QSize(160, 80));
     indicator.setValueForSignalAt(u"rpm"_s, 42.0, 1.5);

@@ -41,9 +41,11 @@ void TestTextLabelWidget::defaults()
     QVERIFY(!label.usesSignals());
     QVERIFY(!label.supportsMultipleSignals());
     QCOMPARE(label.minimumSize(), QSize(40, 20));
-    QCOMPARE(label.saveConfig(),
-        (QJsonObject { { u"text"_s, u"Label"_s }, { u"color"_s, u"Black"_s }, { u"point"_s, 12 },
-            { u"bold"_s, false }, { u"align"_s, u"Center"_s } }));
+    QCOMPARE(label.saveConfig(), (QJsonObject{{u"text"_s, u"Label"_s},
+                                              {u"color"_s, u"Black"_s},
+                                              {u"point"_s, 12},
+                                              {u"bold"_s, false},
+                                              {u"align"_s, u"Center"_s}}));
     QCOMPARE(label.colour(), QColor(Qt::black));
     QCOMPARE(label.alignment(), Qt::AlignCenter);
 }
@@ -75,8 +77,8 @@ void TestTextLabelWidget::colourNames()
     QCOMPARE(TextLabelWidget::nameForColour(colour), savedAs);
 
     TextLabelWidget label;
-    label.loadConfig(QJsonObject { { u"color"_s, u"Red"_s } });
-    label.loadConfig(QJsonObject { { u"color"_s, name } });
+    label.loadConfig(QJsonObject{{u"color"_s, u"Red"_s}});
+    label.loadConfig(QJsonObject{{u"color"_s, name}});
     QCOMPARE(label.colour(), colour);
     QCOMPARE(label.saveConfig().value(u"color"_s).toString(), savedAs);
 }
@@ -112,8 +114,11 @@ void TestTextLabelWidget::loadConfig_data()
 
     // Every row starts from a right-aligned label; a missing "align" centres
     // it, every other missing key keeps its setting.
-    const QJsonObject start { { u"text"_s, u"Pressure"_s }, { u"color"_s, u"Blue"_s },
-        { u"point"_s, 20 }, { u"bold"_s, false }, { u"align"_s, u"Center"_s } };
+    const QJsonObject start{{u"text"_s, u"Pressure"_s},
+                            {u"color"_s, u"Blue"_s},
+                            {u"point"_s, 20},
+                            {u"bold"_s, false},
+                            {u"align"_s, u"Center"_s}};
     auto with = [&start](const QString &key, const QJsonValue &value) {
         QJsonObject object = start;
         object.insert(key, value);
@@ -121,28 +126,33 @@ void TestTextLabelWidget::loadConfig_data()
     };
 
     QTest::newRow("empty object keeps all but the alignment") << QJsonObject() << start;
-    QTest::newRow("only align") << QJsonObject { { u"align"_s, u"Left"_s } }
+    QTest::newRow("only align") << QJsonObject{{u"align"_s, u"Left"_s}}
                                 << with(u"align"_s, u"Left"_s);
-    QTest::newRow("only bold") << QJsonObject { { u"bold"_s, true } } << with(u"bold"_s, true);
-    QTest::newRow("all keys") << QJsonObject { { u"text"_s, u"Temp"_s }, { u"color"_s, u"Green"_s },
-        { u"point"_s, 9 }, { u"bold"_s, true }, { u"align"_s, u"Left"_s } }
-                              << QJsonObject { { u"text"_s, u"Temp"_s }, { u"color"_s, u"Green"_s },
-                                     { u"point"_s, 9 }, { u"bold"_s, true },
-                                     { u"align"_s, u"Left"_s } };
-    QTest::newRow("text not a string") << QJsonObject { { u"text"_s, 3 } } << start;
-    QTest::newRow("empty text") << QJsonObject { { u"text"_s, u""_s } } << with(u"text"_s, u""_s);
-    QTest::newRow("colour not a string") << QJsonObject { { u"color"_s, 2 } } << start;
+    QTest::newRow("only bold") << QJsonObject{{u"bold"_s, true}} << with(u"bold"_s, true);
+    QTest::newRow("all keys") << QJsonObject{{u"text"_s, u"Temp"_s},
+                                             {u"color"_s, u"Green"_s},
+                                             {u"point"_s, 9},
+                                             {u"bold"_s, true},
+                                             {u"align"_s, u"Left"_s}}
+                              << QJsonObject{{u"text"_s, u"Temp"_s},
+                                             {u"color"_s, u"Green"_s},
+                                             {u"point"_s, 9},
+                                             {u"bold"_s, true},
+                                             {u"align"_s, u"Left"_s}};
+    QTest::newRow("text not a string") << QJsonObject{{u"text"_s, 3}} << start;
+    QTest::newRow("empty text") << QJsonObject{{u"text"_s, u""_s}} << with(u"text"_s, u""_s);
+    QTest::newRow("colour not a string") << QJsonObject{{u"color"_s, 2}} << start;
     QTest::newRow("unknown colour")
-        << QJsonObject { { u"color"_s, u"Purple"_s } } << with(u"color"_s, u"Black"_s);
+        << QJsonObject{{u"color"_s, u"Purple"_s}} << with(u"color"_s, u"Black"_s);
     QTest::newRow("point beyond the editor")
-        << QJsonObject { { u"point"_s, 100 } } << with(u"point"_s, 100);
-    QTest::newRow("point as string") << QJsonObject { { u"point"_s, u"14"_s } } << start;
-    QTest::newRow("point fractional") << QJsonObject { { u"point"_s, 14.5 } } << start;
-    QTest::newRow("bold not a boolean") << QJsonObject { { u"bold"_s, 1 } } << start;
+        << QJsonObject{{u"point"_s, 100}} << with(u"point"_s, 100);
+    QTest::newRow("point as string") << QJsonObject{{u"point"_s, u"14"_s}} << start;
+    QTest::newRow("point fractional") << QJsonObject{{u"point"_s, 14.5}} << start;
+    QTest::newRow("bold not a boolean") << QJsonObject{{u"bold"_s, 1}} << start;
     QTest::newRow("align not a string centres")
-        << QJsonObject { { u"align"_s, 1 } } << with(u"align"_s, u"Center"_s);
+        << QJsonObject{{u"align"_s, 1}} << with(u"align"_s, u"Center"_s);
     QTest::newRow("align lower case centres")
-        << QJsonObject { { u"align"_s, u"left"_s } } << with(u"align"_s, u"Center"_s);
+        << QJsonObject{{u"align"_s, u"left"_s}} << with(u"align"_s, u"Center"_s);
 }
 
 void TestTextLabelWidget::loadConfig()
@@ -151,13 +161,16 @@ void TestTextLabelWidget::loadConfig()
     QFETCH(QJsonObject, saved);
 
     TextLabelWidget label;
-    label.loadConfig(QJsonObject { { u"text"_s, u"Pressure"_s }, { u"color"_s, u"Blue"_s },
-        { u"point"_s, 20 }, { u"bold"_s, false }, { u"align"_s, u"Right"_s } });
+    label.loadConfig(QJsonObject{{u"text"_s, u"Pressure"_s},
+                                 {u"color"_s, u"Blue"_s},
+                                 {u"point"_s, 20},
+                                 {u"bold"_s, false},
+                                 {u"align"_s, u"Right"_s}});
     label.loadConfig(config);
     QCOMPARE(label.saveConfig(), saved);
     QCOMPARE(label.labelFont().pointSize(), saved.value(u"point"_s).toInt());
-    QCOMPARE(
-        label.labelFont().weight(), saved.value(u"bold"_s).toBool() ? QFont::Bold : QFont::Normal);
+    QCOMPARE(label.labelFont().weight(),
+             saved.value(u"bold"_s).toBool() ? QFont::Bold : QFont::Normal);
 
     TextLabelWidget reloaded;
     reloaded.loadConfig(saved);
@@ -167,8 +180,10 @@ void TestTextLabelWidget::loadConfig()
 void TestTextLabelWidget::configForm()
 {
     TextLabelWidget label;
-    label.loadConfig(QJsonObject { { u"text"_s, u"Flow"_s }, { u"color"_s, u"Gray"_s },
-        { u"point"_s, 100 }, { u"align"_s, u"Left"_s } });
+    label.loadConfig(QJsonObject{{u"text"_s, u"Flow"_s},
+                                 {u"color"_s, u"Gray"_s},
+                                 {u"point"_s, 100},
+                                 {u"align"_s, u"Left"_s}});
 
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
@@ -192,7 +207,7 @@ void TestTextLabelWidget::configForm()
     auto *bold = qobject_cast<QCheckBox *>(field(3));
     auto *align = qobject_cast<QComboBox *>(field(4));
     QVERIFY(text && colour && size && bold && align);
-    for (QWidget *editor : { field(0), field(1), field(2), field(3), field(4) })
+    for (QWidget *editor : {field(0), field(1), field(2), field(3), field(4)})
         QCOMPARE(editor->parent(), dialog);
 
     QCOMPARE(text->text(), u"Flow"_s);
@@ -200,7 +215,7 @@ void TestTextLabelWidget::configForm()
     for (int i = 0; i < colour->count(); ++i)
         colourItems << colour->itemText(i);
     QCOMPARE(colourItems,
-        (QStringList { u"Black"_s, u"Gray"_s, u"White"_s, u"Red"_s, u"Blue"_s, u"Green"_s }));
+             (QStringList{u"Black"_s, u"Gray"_s, u"White"_s, u"Red"_s, u"Blue"_s, u"Green"_s}));
     QCOMPARE(colour->currentText(), u"Gray"_s);
     QCOMPARE(size->minimum(), 6);
     QCOMPARE(size->maximum(), 72);
@@ -210,7 +225,7 @@ void TestTextLabelWidget::configForm()
     QStringList alignItems;
     for (int i = 0; i < align->count(); ++i)
         alignItems << align->itemText(i);
-    QCOMPARE(alignItems, (QStringList { u"Center"_s, u"Left"_s, u"Right"_s }));
+    QCOMPARE(alignItems, (QStringList{u"Center"_s, u"Left"_s, u"Right"_s}));
     QCOMPARE(align->currentText(), u"Left"_s);
 
     text->setText(u"Flow rate"_s);
@@ -219,9 +234,11 @@ void TestTextLabelWidget::configForm()
     bold->setChecked(true);
     align->setCurrentText(u"Right"_s);
     label.applyConfigForm();
-    QCOMPARE(label.saveConfig(),
-        (QJsonObject { { u"text"_s, u"Flow rate"_s }, { u"color"_s, u"Red"_s }, { u"point"_s, 18 },
-            { u"bold"_s, true }, { u"align"_s, u"Right"_s } }));
+    QCOMPARE(label.saveConfig(), (QJsonObject{{u"text"_s, u"Flow rate"_s},
+                                              {u"color"_s, u"Red"_s},
+                                              {u"point"_s, 18},
+                                              {u"bold"_s, true},
+                                              {u"align"_s, u"Right"_s}}));
 
     // Editors that died with their dialog are not read back.
     const QJsonObject before = label.saveConfig();
@@ -249,8 +266,8 @@ void TestTextLabelWidget::paintsColourAndAlignment()
     QFETCH(QString, align);
 
     TextLabelWidget label;
-    label.loadConfig(QJsonObject {
-        { u"text"_s, u"HHHH"_s }, { u"color"_s, colourName }, { u"align"_s, align } });
+    label.loadConfig(
+        QJsonObject{{u"text"_s, u"HHHH"_s}, {u"color"_s, colourName}, {u"align"_s, align}});
     const QSize size(240, 50);
     const QImage image = PixelProbe::render(label, size);
     const QColor colour = TextLabelWidget::colourFromName(colourName);
@@ -261,8 +278,8 @@ void TestTextLabelWidget::paintsColourAndAlignment()
 
     // The vertical strokes of "H" are solid runs of the exact colour.
     const QRect ink = PixelProbe::bounds(image, PixelProbe::isColour(colour, 0));
-    QVERIFY2(
-        PixelProbe::count(image, PixelProbe::isColour(colour, 0)) > 60, qPrintable(colourName));
+    QVERIFY2(PixelProbe::count(image, PixelProbe::isColour(colour, 0)) > 60,
+             qPrintable(colourName));
 
     const int left = ink.left();
     const int right = size.width() - 1 - ink.right();
@@ -282,7 +299,7 @@ void TestTextLabelWidget::paintsWeight()
     auto inkOf = [](bool bold) {
         TextLabelWidget label;
         label.loadConfig(
-            QJsonObject { { u"text"_s, u"Weight"_s }, { u"point"_s, 20 }, { u"bold"_s, bold } });
+            QJsonObject{{u"text"_s, u"Weight"_s}, {u"point"_s, 20}, {u"bold"_s, bold}});
         return PixelProbe::count(PixelProbe::render(label, QSize(200, 50)), PixelProbe::isDark);
     };
     const int normal = inkOf(false);
@@ -294,7 +311,7 @@ void TestTextLabelWidget::paintsWeight()
 void TestTextLabelWidget::ignoresValues()
 {
     TextLabelWidget label;
-    label.setSignalNames({ u"speed"_s });
+    label.setSignalNames({u"speed"_s});
     const QImage before = PixelProbe::render(label, QSize(120, 40));
     label.setValueForSignalAt(u"speed"_s, 42.0, 1.5);
     label.setValue(7.0);

@@ -45,23 +45,25 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
 {
     QJsonArray signalArray;
     for (const SignalInfo &s : defs.signalList())
-        signalArray.append(QJsonObject{{u"name"_s, s.name}, {u"label"_s, s.label},
-                                       {u"mapping"_s, s.mapping}});
+        signalArray.append(
+            QJsonObject{{u"name"_s, s.name}, {u"label"_s, s.label}, {u"mapping"_s, s.mapping}});
     QJsonArray mappingArray;
     for (const SignalMapping &m : defs.mappingList())
-        mappingArray.append(QJsonObject{{u"name"_s, m.name}, {u"offset"_s, m.offset},
-                                        {u"scale"_s, m.scale}});
+        mappingArray.append(
+            QJsonObject{{u"name"_s, m.name}, {u"offset"_s, m.offset}, {u"scale"_s, m.scale}});
     QJsonArray groupArray;
     for (const StateGroupInfo &g : defs.groupList())
         groupArray.append(QJsonObject{{u"id"_s, g.id}, {u"label"_s, g.label}});
     QJsonArray stateArray;
     for (const StateInfo &s : defs.stateList())
-        stateArray.append(QJsonObject{{u"groupId"_s, s.groupId}, {u"stateId"_s, s.stateId},
-                                      {u"label"_s, s.label}, {u"key"_s, s.key}});
+        stateArray.append(QJsonObject{{u"groupId"_s, s.groupId},
+                                      {u"stateId"_s, s.stateId},
+                                      {u"label"_s, s.label},
+                                      {u"key"_s, s.key}});
     QJsonArray errorArray;
     for (const ErrorInfo &e : defs.errorList())
-        errorArray.append(QJsonObject{{u"name"_s, e.name}, {u"code"_s, e.code},
-                                      {u"text"_s, e.text}});
+        errorArray.append(
+            QJsonObject{{u"name"_s, e.name}, {u"code"_s, e.code}, {u"text"_s, e.text}});
     QJsonArray ignoredArray;
     for (const IgnoredLine &line : defs.ignoredLines())
         ignoredArray.append(QJsonObject{{u"line"_s, line.line}, {u"text"_s, line.text}});
@@ -154,9 +156,10 @@ int runDefsCommand(const QStringList &arguments)
         if (!queries.isEmpty()) {
             QJsonArray physical;
             for (const PhysicalQuery &q : queries)
-                physical.append(QJsonObject{{u"name"_s, q.name},
-                                            {u"raw"_s, jsonNumber(q.raw)},
-                                            {u"value"_s, jsonNumber(defs.toPhysical(q.name, q.raw))}});
+                physical.append(
+                    QJsonObject{{u"name"_s, q.name},
+                                {u"raw"_s, jsonNumber(q.raw)},
+                                {u"value"_s, jsonNumber(defs.toPhysical(q.name, q.raw))}});
             root.insert(u"physical"_s, physical);
         }
         out << QJsonDocument(root).toJson(QJsonDocument::Indented);

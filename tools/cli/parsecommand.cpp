@@ -39,11 +39,21 @@ QByteArray jsonString(const QString &text)
     QByteArray out = "\"";
     for (const char c : text.toUtf8()) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escape[8];
@@ -64,8 +74,7 @@ public:
     PrintingSink(FILE *out, bool json)
         : m_out(out)
         , m_json(json)
-    {
-    }
+    {}
 
     void rawLine(double t, const QString &raw) override
     {
@@ -74,9 +83,10 @@ public:
     }
     void state(double t, const QString &groupId, const QString &stateId) override
     {
-        print(m_json ? head("state", t) + ",\"group\":" + jsonString(groupId)
-                           + ",\"state\":" + jsonString(stateId) + '}'
-                     : "state " + formatNumber(t) + ' ' + groupId.toUtf8() + ' ' + stateId.toUtf8());
+        print(m_json
+                  ? head("state", t) + ",\"group\":" + jsonString(groupId)
+                        + ",\"state\":" + jsonString(stateId) + '}'
+                  : "state " + formatNumber(t) + ' ' + groupId.toUtf8() + ' ' + stateId.toUtf8());
     }
     void error(double t, const QString &errorId) override
     {
@@ -85,7 +95,8 @@ public:
     }
     void values(double t, const QMap<QString, double> &values) override
     {
-        QByteArray line = m_json ? head("values", t) + ",\"values\":{" : "values " + formatNumber(t);
+        QByteArray line =
+            m_json ? head("values", t) + ",\"values\":{" : "values " + formatNumber(t);
         bool first = true;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             if (m_json)
@@ -145,10 +156,10 @@ int runParseCommand(const QStringList &arguments)
         "line without a line feed is handled as if one followed."_s);
     parser.addHelpOption();
     parser.addOption({u"json"_s, u"Print one JSON object per event."_s});
-    parser.addOption({u"count"_s,
-                      u"Print only totals: lines, raw, state, error, values (frames), "
-                      "samples (single values), message, dropped-bytes."_s});
-    parser.addPositionalArgument(u"FILE"_s, u"The log of device lines; standard input if absent."_s);
+    parser.addOption({u"count"_s, u"Print only totals: lines, raw, state, error, values (frames), "
+                                  "samples (single values), message, dropped-bytes."_s});
+    parser.addPositionalArgument(u"FILE"_s,
+                                 u"The log of device lines; standard input if absent."_s);
     parser.process(QStringList{u"polaxis-cli parse"_s} + arguments);
 
     QTextStream err(stderr);

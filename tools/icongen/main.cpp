@@ -56,9 +56,12 @@ void sevenSegmentDigit(QPainter &p, double x, double y, double w, double h, int 
     static const int segments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
     const int bits = segments[digit];
     const QLineF lines[7] = {
-        {x, y, x + w, y},                 {x + w, y, x + w, y + h / 2},
-        {x + w, y + h / 2, x + w, y + h}, {x, y + h, x + w, y + h},
-        {x, y + h / 2, x, y + h},         {x, y, x, y + h / 2},
+        {x, y, x + w, y},
+        {x + w, y, x + w, y + h / 2},
+        {x + w, y + h / 2, x + w, y + h},
+        {x, y + h, x + w, y + h},
+        {x, y + h / 2, x, y + h},
+        {x, y, x, y + h / 2},
         {x, y + h / 2, x + w, y + h / 2},
     };
     p.setPen(stroke(green, 4));

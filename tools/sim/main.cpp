@@ -39,7 +39,7 @@ bool writeAll(int fd, const QByteArray &data)
 
 void makeRaw(int fd)
 {
-    termios attributes {};
+    termios attributes{};
     if (::tcgetattr(fd, &attributes) == 0) {
         ::cfmakeraw(&attributes);
         ::tcsetattr(fd, TCSANOW, &attributes);
@@ -148,9 +148,8 @@ int main(int argc, char *argv[])
     // hundred writes per second, not one sleep per line.
     SimulatedDevice device(defs, seed);
     // Enough decimals to tell consecutive lines apart at the chosen rate.
-    const int timestampDecimals = parser.isSet(u"timestamps"_s)
-        ? std::clamp(int(std::ceil(std::log10(rate))) + 1, 3, 9)
-        : -1;
+    const int timestampDecimals =
+        parser.isSet(u"timestamps"_s) ? std::clamp(int(std::ceil(std::log10(rate))) + 1, 3, 9) : -1;
     const bool burst = parser.isSet(u"burst"_s);
     using Clock = std::chrono::steady_clock;
     const auto tick = std::chrono::milliseconds(5);

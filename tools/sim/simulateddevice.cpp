@@ -63,12 +63,8 @@ SimulatedDevice::SimulatedDevice(const SignalDefinitions &defs, quint64 seed)
         double rawHigh = (range.high - offset) / scale;
         if (rawLow > rawHigh)
             std::swap(rawLow, rawHigh);
-        Channel channel{info.name.toUtf8(),
-                        index++ % 5,
-                        2.0 + m_random.bounded(18.0),
-                        m_random.bounded(1.0),
-                        rawLow,
-                        rawHigh,
+        Channel channel{info.name.toUtf8(),    index++ % 5, 2.0 + m_random.bounded(18.0),
+                        m_random.bounded(1.0), rawLow,      rawHigh,
                         rawHigh - rawLow >= 50};
         m_channels.append(channel);
     }
@@ -122,7 +118,8 @@ void SimulatedDevice::appendLine(QByteArray &out, double time, int timestampDeci
     for (Channel &channel : m_channels) {
         const double noise = (m_random.bounded(1.0) - 0.5) * 0.01;
         const double raw = channel.rawLow
-            + std::clamp(level(channel, time) + noise, 0.0, 1.0) * (channel.rawHigh - channel.rawLow);
+                           + std::clamp(level(channel, time) + noise, 0.0, 1.0)
+                                 * (channel.rawHigh - channel.rawLow);
         if (channel.integral)
             std::snprintf(number, sizeof number, "=%.0f", std::round(raw));
         else
