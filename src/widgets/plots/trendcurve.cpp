@@ -105,6 +105,180 @@ void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const Trend
     appendTail(points, scale, lastValue);
 }
 
+namespace {
+// The pixel columns of a linear curve, filled in the order of its points and
+// turned into the lines of TrendCurve::reducedLinearLines as each column is
+// left. Values are kept instead of pixels: on a monotonic scale a column's
+// highest and lowest pixel are those of its highest and lowest value (NaN
+// and no number at all on the bottom edge).
+class LinearColumns
+{
+public:
+    LinearColumns(const TrendScale &scale, QList<QLine> &lines)
+        : m_scale(scale)
+        , m_lines(lines)
+    {
+    }
+
+    void add(qint64 tMs, double first, double last, double lo, double hi, bool hasNaN)
+    {
+        // Times inside the current column's known range skip the mapping.
+        if (!m_open || tMs < m_firstMs || tMs > m_lastMs) {
+            const int x = m_scale.xOfTime(tMs);
+            if (!m_open || x != m_x) {
+                open(x, first);
+                m_firstMs = tMs;
+                m_lastMs = lastTimeInColumn(x, tMs);
+            } else {
+                m_firstMs = std::min(m_firstMs, tMs);
+                m_lastMs = std::max(m_lastMs, tMs);
+            }
+        }
+        extend(last, lo, hi, hasNaN);
+    }
+    // A point placed by pixel, not by time (the hold to the right edge).
+    void addAt(int x, double value)
+    {
+        if (!m_open || x != m_x) {
+            open(x, value);
+            m_firstMs = 1;
+            m_lastMs = 0; // no time maps here
+        }
+        const bool nan = std::isnan(value);
+        extend(value, nan ? inf : value, nan ? -inf : value, nan);
+    }
+    void finish()
+    {
+        if (m_open)
+            close();
+        m_open = false;
+    }
+
+private:
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+
+    void open(int x, double first)
+    {
+        if (m_open)
+            close();
+        m_open = true;
+        m_x = x;
+        m_first = first;
+        m_lo = inf;
+        m_hi = -inf;
+        m_hasNaN = false;
+    }
+    void extend(double last, double lo, double hi, bool hasNaN)
+    {
+        m_last = last;
+        m_lo = std::min(m_lo, lo);
+        m_hi = std::max(m_hi, hi);
+        m_hasNaN = m_hasNaN || hasNaN;
+    }
+    // The last millisecond that maps to column x, found from the mapping's
+    // inverse and checked against the mapping itself; t when the check fails
+    // (the column then maps each later time anew).
+    qint64 lastTimeInColumn(int x, qint64 tMs) const
+    {
+        const QRect &plot = m_scale.plot();
+        const double columns = std::max(plot.width() - 1, 1);
+        const double fraction = (x - plot.left() + 0.5) / columns;
+        if (!(fraction < 1.0))
+            return tMs >= m_scale.windowEndMs() ? tMs : m_scale.windowEndMs();
+        qint64 next = m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
+        for (int i = 0; i < 3 && next - 1 > tMs && m_scale.xOfTime(next - 1) > x; ++i)
+            --next;
+        for (int i = 0; i < 3 && m_scale.xOfTime(next) <= x; ++i)
+            ++next;
+        const qint64 last = next - 1;
+        return last > tMs && m_scale.xOfTime(last) == x ? last : tMs;
+    }
+    void close()
+    {
+        constexpr double bottom = -inf;
+        const int firstY = m_scale.yOfValue(m_first);
+        const int lastY = m_scale.yOfValue(m_last);
+        const int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
+        const int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
+        if (m_hasPrevious) {
+            const int shareLow = std::max(low, m_previousLow);
+            const int shareHigh = std::min(high, m_previousHigh);
+            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow && m_previousLastY < shareHigh
+                                 && firstY > shareLow && firstY < shareHigh;
+            if (!covered)
+                m_lines.append(QLine(m_previousX, m_previousLastY, m_x, firstY));
+        }
+        if (low < high)
+            m_lines.append(QLine(m_x, low, m_x, high));
+        m_hasPrevious = true;
+        m_previousX = m_x;
+        m_previousLastY = lastY;
+        m_previousLow = low;
+        m_previousHigh = high;
+    }
+
+    const TrendScale &m_scale;
+    QList<QLine> &m_lines;
+    bool m_open = false;
+    int m_x = 0;
+    qint64 m_firstMs = 0;
+    qint64 m_lastMs = 0;
+    double m_first = 0;
+    double m_last = 0;
+    double m_lo = 0;
+    double m_hi = 0;
+    bool m_hasNaN = false;
+    bool m_hasPrevious = false;
+    int m_previousX = 0;
+    int m_previousLastY = 0;
+    int m_previousLow = 0;
+    int m_previousHigh = 0;
+};
+} // namespace
+
+void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines,
+                                   QList<QPoint> &points)
+{
+    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
+        runLinearPoints(buffer, scale, points);
+        reducedLinearLines(points, lines);
+        return;
+    }
+    lines.clear();
+    if (buffer.empty())
+        return;
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    const double edge = edgeValue(buffer, h, start);
+    LinearColumns columns(scale, lines);
+    const auto addValue = [&](qint64 tMs, double value) {
+        const bool nan = std::isnan(value);
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        columns.add(tMs, value, value, nan ? inf : value, nan ? -inf : value, nan);
+    };
+    addValue(start, edge);
+    double lastValue = edge;
+    buffer.walkFrom(
+        h,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            addValue(s.tMs, s.value);
+            lastValue = s.value;
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (run.tMs > end)
+                return false;
+            columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
+            lastValue = run.last;
+            return true;
+        });
+    columns.addAt(scale.plot().right(), lastValue);
+    columns.finish();
+}
+
 void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
 {
     points.clear();
