@@ -120,20 +120,12 @@ public:
     {
     }
 
-    void add(qint64 tMs, double first, double last, double lo, double hi, bool hasNaN)
+    // Called for every run: times inside the current column's known range
+    // (m_firstMs > m_lastMs while no column is open) skip the mapping.
+    Q_ALWAYS_INLINE void add(qint64 tMs, double first, double last, double lo, double hi, bool hasNaN)
     {
-        // Times inside the current column's known range skip the mapping.
-        if (!m_open || tMs < m_firstMs || tMs > m_lastMs) {
-            const int x = m_scale.xOfTime(tMs);
-            if (!m_open || x != m_x) {
-                open(x, first);
-                m_firstMs = tMs;
-                m_lastMs = lastTimeInColumn(x, tMs);
-            } else {
-                m_firstMs = std::min(m_firstMs, tMs);
-                m_lastMs = std::max(m_lastMs, tMs);
-            }
-        }
+        if (tMs < m_firstMs || tMs > m_lastMs) [[unlikely]]
+            enter(tMs, first);
         extend(last, lo, hi, hasNaN);
     }
     // A point placed by pixel, not by time (the hold to the right edge).
@@ -157,6 +149,18 @@ public:
 private:
     static constexpr double inf = std::numeric_limits<double>::infinity();
 
+    Q_NEVER_INLINE void enter(qint64 tMs, double first)
+    {
+        const int x = m_scale.xOfTime(tMs);
+        if (!m_open || x != m_x) {
+            open(x, first);
+            m_firstMs = tMs;
+            m_lastMs = lastTimeInColumn(x, tMs);
+        } else {
+            m_firstMs = std::min(m_firstMs, tMs);
+            m_lastMs = std::max(m_lastMs, tMs);
+        }
+    }
     void open(int x, double first)
     {
         if (m_open)
@@ -168,12 +172,12 @@ private:
         m_hi = -inf;
         m_hasNaN = false;
     }
-    void extend(double last, double lo, double hi, bool hasNaN)
+    Q_ALWAYS_INLINE void extend(double last, double lo, double hi, bool hasNaN)
     {
         m_last = last;
-        m_lo = std::min(m_lo, lo);
-        m_hi = std::max(m_hi, hi);
-        m_hasNaN = m_hasNaN || hasNaN;
+        m_lo = lo < m_lo ? lo : m_lo;
+        m_hi = hi > m_hi ? hi : m_hi;
+        m_hasNaN |= hasNaN;
     }
     // The last millisecond that maps to column x, found from the mapping's
     // inverse and checked against the mapping itself; t when the check fails
@@ -221,7 +225,7 @@ private:
     QList<QLine> &m_lines;
     bool m_open = false;
     int m_x = 0;
-    qint64 m_firstMs = 0;
+    qint64 m_firstMs = 1;
     qint64 m_lastMs = 0;
     double m_first = 0;
     double m_last = 0;
