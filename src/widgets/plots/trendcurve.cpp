@@ -68,6 +68,38 @@ void appendTail(QList<QPoint> &points, const TrendScale &scale, double lastValue
     if (points.last() != tail)
         points.append(tail);
 }
+
+// Walks the visible part of a non-empty buffer with runs as a linear curve
+// draws it: edge(value) for the value at the window start, then samples
+// that share a run with an earlier one singly and every later run whole, up
+// to the end of the window. Returns the value held to the right edge.
+template<typename Edge, typename PerSample, typename PerRun>
+double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scale, Edge edge, PerSample sample,
+                      PerRun run)
+{
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    double lastValue = edgeValue(buffer, h, start);
+    edge(lastValue);
+    buffer.walkFrom(
+        h,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            sample(s);
+            lastValue = s.value;
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &r, qsizetype firstIndex) {
+            if (r.tMs > end)
+                return false;
+            run(r, firstIndex);
+            lastValue = r.last;
+            return true;
+        });
+    return lastValue;
+}
 } // namespace
 
 void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
@@ -79,28 +111,12 @@ void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const Trend
     points.clear();
     if (buffer.empty())
         return;
-    const qint64 start = scale.windowStartMs();
-    const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    const double edge = edgeValue(buffer, h, start);
-    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
-    double lastValue = edge;
-    buffer.walkFrom(
-        h,
-        [&](const TrendHistory::Sample &s) {
-            if (s.tMs > end)
-                return false;
-            points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value)));
-            lastValue = s.value;
-            return true;
-        },
+    const double lastValue = walkLinearRuns(
+        buffer, scale, [&](double edge) { points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge))); },
+        [&](const TrendHistory::Sample &s) { points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value))); },
         [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
-            if (run.tMs > end)
-                return false;
             const int x = scale.xOfTime(run.tMs);
             forRunPoints(buffer, run, firstIndex, scale, [&](int y) { points.append(QPoint(x, y)); });
-            lastValue = run.last;
-            return true;
         });
     appendTail(points, scale, lastValue);
 }
@@ -251,33 +267,18 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
     lines.clear();
     if (buffer.empty())
         return;
-    const qint64 start = scale.windowStartMs();
-    const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    const double edge = edgeValue(buffer, h, start);
     LinearColumns columns(scale, lines);
+    const qint64 start = scale.windowStartMs();
     const auto addValue = [&](qint64 tMs, double value) {
         const bool nan = std::isnan(value);
         constexpr double inf = std::numeric_limits<double>::infinity();
         columns.add(tMs, value, value, nan ? inf : value, nan ? -inf : value, nan);
     };
-    addValue(start, edge);
-    double lastValue = edge;
-    buffer.walkFrom(
-        h,
-        [&](const TrendHistory::Sample &s) {
-            if (s.tMs > end)
-                return false;
-            addValue(s.tMs, s.value);
-            lastValue = s.value;
-            return true;
-        },
+    const double lastValue = walkLinearRuns(
+        buffer, scale, [&](double edge) { addValue(start, edge); },
+        [&](const TrendHistory::Sample &s) { addValue(s.tMs, s.value); },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
-            if (run.tMs > end)
-                return false;
             columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-            lastValue = run.last;
-            return true;
         });
     columns.addAt(scale.plot().right(), lastValue);
     columns.finish();
