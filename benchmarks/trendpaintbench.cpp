@@ -58,12 +58,21 @@ qsizetype storedSamples(const TrendPlotWidget &plot)
     return total;
 }
 
+// Out of line, so that a profiler can count the timed paints alone.
+Q_NEVER_INLINE void repaint(TrendPlotWidget &plot, QImage &image)
+{
+    plot.render(&image);
+}
+
 void paintWidget(benchmark::State &state, bool stepStyle)
 {
     const auto plot = makePlot(stepStyle, double(state.range(0)));
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    // A shown plot has painted once at its size before the data streams in;
+    // the loop times the repaints that follow.
+    plot->render(&image);
     for (auto _ : state) {
-        plot->render(&image);
+        repaint(*plot, image);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["samples"] = double(storedSamples(*plot));

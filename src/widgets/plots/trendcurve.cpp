@@ -68,6 +68,38 @@ void appendTail(QList<QPoint> &points, const TrendScale &scale, double lastValue
     if (points.last() != tail)
         points.append(tail);
 }
+
+// Walks the visible part of a non-empty buffer with runs as a linear curve
+// draws it: edge(value) for the value at the window start, then samples
+// that share a run with an earlier one singly and every later run whole, up
+// to the end of the window. Returns the value held to the right edge.
+template<typename Edge, typename PerSample, typename PerRun>
+double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scale, Edge edge, PerSample sample,
+                      PerRun run)
+{
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    double lastValue = edgeValue(buffer, h, start);
+    edge(lastValue);
+    buffer.walkFrom(
+        h,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            sample(s);
+            lastValue = s.value;
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &r, qsizetype firstIndex) {
+            if (r.tMs > end)
+                return false;
+            run(r, firstIndex);
+            lastValue = r.last;
+            return true;
+        });
+    return lastValue;
+}
 } // namespace
 
 void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
@@ -79,30 +111,177 @@ void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const Trend
     points.clear();
     if (buffer.empty())
         return;
-    const qint64 start = scale.windowStartMs();
-    const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    const double edge = edgeValue(buffer, h, start);
-    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
-    double lastValue = edge;
-    buffer.walkFrom(
-        h,
-        [&](const TrendHistory::Sample &s) {
-            if (s.tMs > end)
-                return false;
-            points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value)));
-            lastValue = s.value;
-            return true;
-        },
+    const double lastValue = walkLinearRuns(
+        buffer, scale, [&](double edge) { points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge))); },
+        [&](const TrendHistory::Sample &s) { points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value))); },
         [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
-            if (run.tMs > end)
-                return false;
             const int x = scale.xOfTime(run.tMs);
             forRunPoints(buffer, run, firstIndex, scale, [&](int y) { points.append(QPoint(x, y)); });
-            lastValue = run.last;
-            return true;
         });
     appendTail(points, scale, lastValue);
+}
+
+namespace {
+// The pixel columns of a linear curve, filled in the order of its points and
+// turned into the lines of TrendCurve::reducedLinearLines as each column is
+// left. Values are kept instead of pixels: on a monotonic scale a column's
+// highest and lowest pixel are those of its highest and lowest value (NaN
+// and no number at all on the bottom edge).
+class LinearColumns
+{
+public:
+    LinearColumns(const TrendScale &scale, QList<QLine> &lines)
+        : m_scale(scale)
+        , m_lines(lines)
+    {
+    }
+
+    // Called for every run: times inside the current column's known range
+    // (m_firstMs > m_lastMs while no column is open) skip the mapping.
+    Q_ALWAYS_INLINE void add(qint64 tMs, double first, double last, double lo, double hi, bool hasNaN)
+    {
+        if (tMs < m_firstMs || tMs > m_lastMs) [[unlikely]]
+            enter(tMs, first);
+        extend(last, lo, hi, hasNaN);
+    }
+    // A point placed by pixel, not by time (the hold to the right edge).
+    void addAt(int x, double value)
+    {
+        if (!m_open || x != m_x) {
+            open(x, value);
+            m_firstMs = 1;
+            m_lastMs = 0; // no time maps here
+        }
+        const bool nan = std::isnan(value);
+        extend(value, nan ? inf : value, nan ? -inf : value, nan);
+    }
+    void finish()
+    {
+        if (m_open)
+            close();
+        m_open = false;
+    }
+
+private:
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+
+    Q_NEVER_INLINE void enter(qint64 tMs, double first)
+    {
+        const int x = m_scale.xOfTime(tMs);
+        if (!m_open || x != m_x) {
+            open(x, first);
+            m_firstMs = tMs;
+            m_lastMs = lastTimeInColumn(x, tMs);
+        } else {
+            m_firstMs = std::min(m_firstMs, tMs);
+            m_lastMs = std::max(m_lastMs, tMs);
+        }
+    }
+    void open(int x, double first)
+    {
+        if (m_open)
+            close();
+        m_open = true;
+        m_x = x;
+        m_first = first;
+        m_lo = inf;
+        m_hi = -inf;
+        m_hasNaN = false;
+    }
+    Q_ALWAYS_INLINE void extend(double last, double lo, double hi, bool hasNaN)
+    {
+        m_last = last;
+        m_lo = lo < m_lo ? lo : m_lo;
+        m_hi = hi > m_hi ? hi : m_hi;
+        m_hasNaN |= hasNaN;
+    }
+    // The last millisecond that maps to column x, found from the mapping's
+    // inverse and checked against the mapping itself; t when the check fails
+    // (the column then maps each later time anew).
+    qint64 lastTimeInColumn(int x, qint64 tMs) const
+    {
+        const QRect &plot = m_scale.plot();
+        const double columns = std::max(plot.width() - 1, 1);
+        const double fraction = (x - plot.left() + 0.5) / columns;
+        if (!(fraction < 1.0))
+            return tMs >= m_scale.windowEndMs() ? tMs : m_scale.windowEndMs();
+        qint64 next = m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
+        for (int i = 0; i < 3 && next - 1 > tMs && m_scale.xOfTime(next - 1) > x; ++i)
+            --next;
+        for (int i = 0; i < 3 && m_scale.xOfTime(next) <= x; ++i)
+            ++next;
+        const qint64 last = next - 1;
+        return last > tMs && m_scale.xOfTime(last) == x ? last : tMs;
+    }
+    void close()
+    {
+        constexpr double bottom = -inf;
+        const int firstY = m_scale.yOfValue(m_first);
+        const int lastY = m_scale.yOfValue(m_last);
+        const int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
+        const int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
+        if (m_hasPrevious) {
+            const int shareLow = std::max(low, m_previousLow);
+            const int shareHigh = std::min(high, m_previousHigh);
+            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow && m_previousLastY < shareHigh
+                                 && firstY > shareLow && firstY < shareHigh;
+            if (!covered)
+                m_lines.append(QLine(m_previousX, m_previousLastY, m_x, firstY));
+        }
+        if (low < high)
+            m_lines.append(QLine(m_x, low, m_x, high));
+        m_hasPrevious = true;
+        m_previousX = m_x;
+        m_previousLastY = lastY;
+        m_previousLow = low;
+        m_previousHigh = high;
+    }
+
+    const TrendScale &m_scale;
+    QList<QLine> &m_lines;
+    bool m_open = false;
+    int m_x = 0;
+    qint64 m_firstMs = 1;
+    qint64 m_lastMs = 0;
+    double m_first = 0;
+    double m_last = 0;
+    double m_lo = 0;
+    double m_hi = 0;
+    bool m_hasNaN = false;
+    bool m_hasPrevious = false;
+    int m_previousX = 0;
+    int m_previousLastY = 0;
+    int m_previousLow = 0;
+    int m_previousHigh = 0;
+};
+} // namespace
+
+void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines,
+                                   QList<QPoint> &points)
+{
+    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
+        runLinearPoints(buffer, scale, points);
+        reducedLinearLines(points, lines);
+        return;
+    }
+    lines.clear();
+    if (buffer.empty())
+        return;
+    LinearColumns columns(scale, lines);
+    const qint64 start = scale.windowStartMs();
+    const auto addValue = [&](qint64 tMs, double value) {
+        const bool nan = std::isnan(value);
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        columns.add(tMs, value, value, nan ? inf : value, nan ? -inf : value, nan);
+    };
+    const double lastValue = walkLinearRuns(
+        buffer, scale, [&](double edge) { addValue(start, edge); },
+        [&](const TrendHistory::Sample &s) { addValue(s.tMs, s.value); },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
+        });
+    columns.addAt(scale.plot().right(), lastValue);
+    columns.finish();
 }
 
 void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)

@@ -31,6 +31,13 @@ public:
     // spans and joins for reducedLinearLines, in a number of points bounded
     // by the window's milliseconds instead of its samples.
     static void runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points);
+    // The lines of reducedLinearLines over runLinearPoints, gathered column by
+    // column while the runs are walked: a column keeps only the first, last,
+    // lowest and highest value that falls on it and maps those four to
+    // pixels, so a sample costs a few comparisons and no list entry. points
+    // is scratch space for buffers and scales that need the general path.
+    static void columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines,
+                                  QList<QPoint> &points);
 
     // Step style: horizontal holds and vertical jumps, one line per stroke.
     static void stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines);

@@ -85,6 +85,9 @@ void TrendCurveLayer::begin(const QRect &area, qreal devicePixelRatio)
     m_painter.begin(&m_image);
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.translate(-m_origin);
+    m_bits = reinterpret_cast<quint32 *>(m_image.bits());
+    m_stride = m_image.bytesPerLine() / 4;
+    m_height = m_image.height();
 }
 
 void TrendCurveLayer::end(QPainter &target)
@@ -115,15 +118,13 @@ void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
     const int nc = coverageRuns(device.left(), device.right(), columns);
     const int nr = coverageRuns(device.top(), device.bottom(), rows);
     const quint32 premultiplied = qPremultiply(colour.rgba());
-    const qsizetype stride = m_image.bytesPerLine() / 4;
-    auto *bits = reinterpret_cast<quint32 *>(m_image.bits());
     for (int r = 0; r < nr; ++r) {
         for (int c = 0; c < nc; ++c) {
             const quint32 source = byteMul(premultiplied, coverageByte(rows[r].coverage * columns[c].coverage));
             if (source == 0)
                 continue;
-            quint32 *line = bits + rows[r].first * stride + columns[c].first;
-            for (int y = 0; y < rows[r].count; ++y, line += stride)
+            quint32 *line = m_bits + rows[r].first * m_stride + columns[c].first;
+            for (int y = 0; y < rows[r].count; ++y, line += m_stride)
                 for (int i = 0; i < columns[c].count; ++i)
                     line[i] = source >= 0xff000000u ? source : source + byteMul(line[i], 255 - (source >> 24));
         }
@@ -133,7 +134,7 @@ void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
 void TrendCurveLayer::beginCurve(const QColor &colour)
 {
     m_curveColour = qPremultiply(colour.rgba());
-    const size_t needed = size_t(pendingColumns) * size_t(m_image.height());
+    const size_t needed = size_t(pendingColumns) * size_t(m_height);
     if (m_coverage.size() != needed) {
         m_coverage.assign(needed, 0.0f);
         m_segmentCoverage.assign(needed, 0.0f);
@@ -156,6 +157,7 @@ bool TrendCurveLayer::makePending(int first, int end)
     for (int column = m_endPending; column < end; ++column) {
         m_rowLow[slot(column)] = INT_MAX;
         m_rowHigh[slot(column)] = INT_MIN;
+        m_pieceCount[slot(column)] = 0;
     }
     m_endPending = std::max(m_endPending, end);
     return true;
@@ -165,7 +167,7 @@ void TrendCurveLayer::touchRows(int column, int low, int high)
 {
     const int s = slot(column);
     m_rowLow[s] = std::min(m_rowLow[s], std::max(low, 0));
-    m_rowHigh[s] = std::max(m_rowHigh[s], std::min(high, m_image.height() - 1));
+    m_rowHigh[s] = std::max(m_rowHigh[s], std::min(high, m_height - 1));
 }
 
 void TrendCurveLayer::addSpan(const QRectF &area)
@@ -184,15 +186,24 @@ void TrendCurveLayer::addSpan(const QRectF &area)
     for (int c = 0; c < nc; ++c) {
         for (int column = std::max(columns[c].first, m_firstPending);
              column < columns[c].first + columns[c].count; ++column) {
-            float *coverage = spanCoverage(column);
-            for (int r = 0; r < nr; ++r) {
-                const float amount = float(columns[c].coverage * rows[r].coverage);
-                for (int y = rows[r].first; y < rows[r].first + rows[r].count; ++y)
-                    coverage[y] += amount;
-            }
-            touchRows(column, rows[0].first, rows[nr - 1].first + rows[nr - 1].count - 1);
+            for (int r = 0; r < nr; ++r)
+                addCoverage(column, rows[r].first, rows[r].first + rows[r].count,
+                            float(columns[c].coverage * rows[r].coverage));
         }
     }
+}
+
+void TrendCurveLayer::addCoverage(int column, int first, int end, float amount)
+{
+    const int s = slot(column);
+    if (m_pieceCount[s] < maxPieces) {
+        m_pieces[s][m_pieceCount[s]++] = {first, end, amount};
+        return;
+    }
+    float *coverage = spanCoverage(column);
+    for (int y = first; y < end; ++y)
+        coverage[y] += amount;
+    touchRows(column, first, end - 1);
 }
 
 void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
@@ -230,7 +241,7 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
         m_painter.drawLine(from, to);
         return;
     }
-    const int height = m_image.height();
+    const int height = m_height;
     if (steep) {
         // Rows where both neighbouring vertical strokes already cover the
         // stroke's whole crossing add nothing.
@@ -273,24 +284,64 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
     }
 }
 
-void TrendCurveLayer::flushColumnsBefore(int column)
+void TrendCurveLayer::writeRows(int column, int first, int end, quint32 source)
 {
-    const qsizetype stride = m_image.bytesPerLine() / 4;
-    auto *bits = reinterpret_cast<quint32 *>(m_image.bits());
-    const int stop = std::min(column, m_endPending);
-    for (int x = m_firstPending; x < stop; ++x) {
-        const int s = slot(x);
-        if (m_rowLow[s] > m_rowHigh[s])
+    quint32 *pixel = m_bits + first * m_stride + column;
+    if (source >= 0xff000000u) {
+        for (int y = first; y < end; ++y, pixel += m_stride)
+            *pixel = source;
+        return;
+    }
+    const quint32 keep = 255 - (source >> 24);
+    for (int y = first; y < end; ++y, pixel += m_stride)
+        *pixel = source + byteMul(*pixel, keep);
+}
+
+void TrendCurveLayer::flushColumn(int column)
+{
+    const int s = slot(column);
+    const Piece *pieces = m_pieces[s];
+    const int count = m_pieceCount[s];
+    const int arrayLow = m_rowLow[s];
+    const int arrayEnd = m_rowHigh[s] + 1;
+    const bool anyArray = arrayLow < arrayEnd;
+    if (count == 0 && !anyArray)
+        return;
+    // Rows between neighbouring bounds have one sum of pieces and lie wholly
+    // inside or outside the rows of the arrays.
+    int bounds[2 * maxPieces + 2];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        bounds[n++] = std::clamp(pieces[i].first, 0, m_height);
+        bounds[n++] = std::clamp(pieces[i].end, 0, m_height);
+    }
+    if (anyArray) {
+        bounds[n++] = arrayLow;
+        bounds[n++] = arrayEnd;
+    }
+    std::sort(bounds, bounds + n);
+    float *spans = spanCoverage(column);
+    float *segments = segmentCoverage(column);
+    for (int b = 0; b + 1 < n; ++b) {
+        const int first = bounds[b];
+        const int end = bounds[b + 1];
+        if (first >= end)
             continue;
-        float *spans = spanCoverage(x);
-        float *segments = segmentCoverage(x);
-        quint32 *pixel = bits + m_rowLow[s] * stride + x;
+        float sum = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            if (pieces[i].first <= first && pieces[i].end >= end)
+                sum += pieces[i].amount;
+        }
+        if (!anyArray || end <= arrayLow || first >= arrayEnd) {
+            if (const quint32 source = byteMul(m_curveColour, coverageByte(sum)))
+                writeRows(column, first, end, source);
+            continue;
+        }
+        quint32 *pixel = m_bits + first * m_stride + column;
         float last = -1.0f;
         quint32 source = 0;
-        for (int y = m_rowLow[s]; y <= m_rowHigh[s]; ++y, pixel += stride) {
-            const float value = std::max(spans[y], segments[y]);
-            spans[y] = 0.0f;
-            segments[y] = 0.0f;
+        for (int y = first; y < end; ++y, pixel += m_stride) {
+            const float value = std::max(sum + spans[y], segments[y]);
             if (value != last) {
                 last = value;
                 source = byteMul(m_curveColour, coverageByte(value));
@@ -301,6 +352,20 @@ void TrendCurveLayer::flushColumnsBefore(int column)
                 blendPixel(*pixel, source);
         }
     }
+    if (anyArray) {
+        std::fill(spans + arrayLow, spans + arrayEnd, 0.0f);
+        std::fill(segments + arrayLow, segments + arrayEnd, 0.0f);
+    }
+    m_pieceCount[s] = 0;
+    m_rowLow[s] = INT_MAX;
+    m_rowHigh[s] = INT_MIN;
+}
+
+void TrendCurveLayer::flushColumnsBefore(int column)
+{
+    const int stop = std::min(column, m_endPending);
+    for (int x = m_firstPending; x < stop; ++x)
+        flushColumn(x);
     if (column >= m_endPending)
         m_firstPending = m_endPending = column;
     else

@@ -58,13 +58,17 @@ private:
     // that no later stroke can reach. False when they cannot all be pending.
     bool makePending(int first, int end);
     void flushColumnsBefore(int column);
-    float *spanCoverage(int column) { return m_coverage.data() + size_t(slot(column)) * size_t(m_image.height()); }
+    float *spanCoverage(int column) { return m_coverage.data() + size_t(slot(column)) * size_t(m_height); }
     float *segmentCoverage(int column)
     {
-        return m_segmentCoverage.data() + size_t(slot(column)) * size_t(m_image.height());
+        return m_segmentCoverage.data() + size_t(slot(column)) * size_t(m_height);
     }
     static int slot(int column) { return column % pendingColumns; }
     void touchRows(int column, int low, int high);
+    void addCoverage(int column, int first, int end, float amount);
+    void flushColumn(int column);
+    // Writes the device rows first .. end - 1 of a column with one source.
+    void writeRows(int column, int first, int end, quint32 source);
 
     QImage m_image;
     QPainter m_painter;
@@ -74,10 +78,27 @@ private:
     // Coverage gathered for the pending columns m_firstPending .. m_endPending
     // - 1 (at most pendingColumns), one value per row of m_image per column:
     // summed from vertical strokes, the maximum of slanted ones.
+    // Vertical strokes are kept as pieces of rows with one coverage each,
+    // so a column is summed per piece, not per pixel; pieces beyond
+    // maxPieces go into m_coverage row by row. m_rowLow / m_rowHigh bound
+    // the rows where the two arrays may hold anything.
+    struct Piece
+    {
+        int first;
+        int end;
+        float amount;
+    };
+    static constexpr int maxPieces = 8;
     std::vector<float> m_coverage;
     std::vector<float> m_segmentCoverage;
+    Piece m_pieces[pendingColumns][maxPieces] = {};
+    int m_pieceCount[pendingColumns] = {};
     int m_rowLow[pendingColumns] = {};
     int m_rowHigh[pendingColumns] = {};
+    // Of m_image while a layer is begun.
+    quint32 *m_bits = nullptr;
+    qsizetype m_stride = 0;
+    int m_height = 0;
     int m_firstPending = 0;
     int m_endPending = 0;
     bool m_anyPending = false;

@@ -48,22 +48,20 @@ void TrendCurvePainter::end()
 void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
                                    Detail detail)
 {
-    if (detail == Detail::EverySample)
-        TrendCurve::linearPoints(buffer, scale, m_points);
-    else
-        TrendCurve::runLinearPoints(buffer, scale, m_points);
-    if (m_points.size() < 2)
-        return;
-    QPainter &painter = m_layer.painter();
     if (detail == Detail::EverySample) {
+        TrendCurve::linearPoints(buffer, scale, m_points);
+        if (m_points.size() < 2)
+            return;
         QPainterPath path(m_points.first());
         for (qsizetype i = 1; i < m_points.size(); ++i)
             path.lineTo(m_points[i]);
+        QPainter &painter = m_layer.painter();
         painter.setPen(pen);
         painter.drawPath(path);
         return;
     }
-    TrendCurve::reducedLinearLines(m_points, m_lines);
+    // A single point gives no line and draws nothing.
+    TrendCurve::columnLinearLines(buffer, scale, m_lines, m_points);
     // Vertical spans meet their neighbours edge to edge (flat ends, shared
     // pixels covered once); joins between neighbouring columns are short and
     // go with them. Longer joins (sparse data) are stroked by the painter.

@@ -308,20 +308,18 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(m_font);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QColor background = palette().color(QPalette::Window);
 
     const QStringList &bases = signalBaseNames();
-    if (bases.isEmpty()) {
-        painter.setPen(plotPen(Qt::gray));
-        painter.drawText(rect(), Qt::AlignCenter, u"No signals"_s);
+    const QRect plot = plotRect();
+    if (bases.isEmpty() || plot.width() == 0 || plot.height() == 0) {
+        painter.fillRect(rect(), background);
+        if (bases.isEmpty()) {
+            painter.setPen(plotPen(Qt::gray));
+            painter.drawText(rect(), Qt::AlignCenter, u"No signals"_s);
+        }
         return;
     }
-    const QRect plot = plotRect();
-    if (plot.width() == 0 || plot.height() == 0)
-        return;
-
-    painter.setPen(plotPen(QColor(200, 200, 200)));
-    painter.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
 
     const qint64 now = nowMs();
     const qint64 windowStart = now - effectiveWindow(m_config.timeWindowMs);
@@ -329,14 +327,78 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
                                                  m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
     const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
 
-    if (m_config.showGrid)
-        drawGrid(painter, scale);
+    drawBackdrop(painter, scale, background);
     drawAxes(painter, scale);
     drawCurves(painter, scale, bases);
     drawHover(painter, scale, bases);
     drawMarkers(painter, scale);
     m_legendHits.clear();
     drawLegend(painter, scale, bases);
+}
+
+bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
+{
+    return size == other.size && ratio == other.ratio && background == other.background && plot == other.plot
+           && showGrid == other.showGrid && gridLines == other.gridLines && windowMs == other.windowMs
+           && font == other.font;
+}
+
+void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    // A translucent background lets what lies below show through: drawn
+    // each time, over it.
+    if (background.alpha() != 255) {
+        drawStaticParts(painter, scale, background);
+        return;
+    }
+    const BackdropKey key{size(), ratio, background.rgba(), scale.plot(), m_config.showGrid,
+                          m_config.gridLines, m_config.timeWindowMs, m_font.key()};
+    if (m_backdrop.isNull() || !(key == m_backdropKey)) {
+        // Opaque and of the target's pixel format, so laying it down is a copy.
+        m_backdrop = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                            QImage::Format_RGB32);
+        m_backdrop.setDevicePixelRatio(ratio);
+        QPainter backdrop(&m_backdrop);
+        backdrop.setRenderHint(QPainter::Antialiasing, true);
+        backdrop.setFont(m_font);
+        drawStaticParts(backdrop, scale, background);
+        m_backdropKey = key;
+    }
+    painter.drawImage(QPoint(0, 0), m_backdrop);
+}
+
+// Everything drawn before the curves that does not depend on the value range:
+// the background, the top border, the grid, the axis lines and the time labels.
+void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale, const QColor &background) const
+{
+    const QRect &plot = scale.plot();
+    painter.fillRect(rect(), background);
+    painter.setPen(plotPen(QColor(200, 200, 200)));
+    painter.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
+    if (m_config.showGrid)
+        drawGrid(painter, scale);
+    painter.setPen(plotPen(QColor(160, 160, 160)));
+    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+    painter.setPen(plotPen(QColor(200, 200, 200)));
+    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
+
+    // The labels sit below the tick marks and the zero line, so drawing them
+    // before those changes no pixel.
+    const int n = TrendScale::divisions(m_config.gridLines);
+    const QFontMetrics metrics(m_font);
+    painter.setPen(plotPen(Qt::black));
+    for (int i = 0; i <= n; ++i) {
+        const int x = scale.xForFraction(double(i) / n);
+        const QString label = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
+        const int advance = metrics.horizontalAdvance(label);
+        QRect box(x - advance / 2, plot.bottom() + 6, advance + 2, metrics.height());
+        if (box.left() < plot.left())
+            box.moveLeft(plot.left());
+        if (box.right() > plot.right())
+            box.moveRight(plot.right());
+        painter.drawText(box, Qt::AlignCenter, label);
+    }
 }
 
 void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
@@ -369,11 +431,6 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
     const auto rightAligned = Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip;
 
     painter.save();
-    painter.setPen(plotPen(QColor(160, 160, 160)));
-    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
-    painter.setPen(plotPen(QColor(200, 200, 200)));
-    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
-
     painter.setPen(plotPen(Qt::black));
     painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned, TrendScale::valueText(hi));
     painter.drawText(QRect(margin, plot.bottom() - 10, labelWidth, 16), rightAligned, TrendScale::valueText(lo));
@@ -388,19 +445,11 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
         painter.drawText(QRect(margin, y0 - 8, labelWidth, 16), rightAligned, u"0"_s);
     }
 
+    // The time labels are part of the backdrop.
+    painter.setPen(plotPen(QColor(150, 150, 150)));
     for (int i = 0; i <= n; ++i) {
         const int x = scale.xForFraction(double(i) / n);
-        painter.setPen(plotPen(QColor(150, 150, 150)));
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
-        const QString label = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
-        const int advance = metrics.horizontalAdvance(label);
-        QRect box(x - advance / 2, plot.bottom() + 6, advance + 2, fh);
-        if (box.left() < plot.left())
-            box.moveLeft(plot.left());
-        if (box.right() > plot.right())
-            box.moveRight(plot.right());
-        painter.setPen(plotPen(Qt::black));
-        painter.drawText(box, Qt::AlignCenter, label);
     }
 
     painter.setPen(plotPen(Qt::black));

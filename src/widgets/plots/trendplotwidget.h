@@ -7,6 +7,7 @@
 #include "widgets/plots/trendplotconfig.h"
 
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -84,6 +85,8 @@ private:
     void prune();
     void refresh();
 
+    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background);
+    void drawStaticParts(QPainter &painter, const TrendScale &scale, const QColor &background) const;
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
     void drawAxes(QPainter &painter, const TrendScale &scale) const;
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases);
@@ -118,6 +121,23 @@ private:
     QSet<QString> m_hiddenChannels;
     QList<QPair<QRect, QString>> m_legendHits;
     TrendCurvePainter m_curvePainter;
+    // What the backdrop image was drawn for: the background, border, grid,
+    // axis lines and time labels depend on nothing else, so a plot whose
+    // size and settings stay the same copies them instead of drawing them.
+    struct BackdropKey
+    {
+        QSize size;
+        qreal ratio = 0;
+        QRgb background = 0;
+        QRect plot;
+        bool showGrid = false;
+        int gridLines = 0;
+        int windowMs = 0;
+        QString font;
+        bool operator==(const BackdropKey &other) const;
+    };
+    BackdropKey m_backdropKey;
+    QImage m_backdrop;
     QColor m_dataMarkerColor{200, 80, 0};
     QColor m_screenMarkerColor{20, 120, 200};
 

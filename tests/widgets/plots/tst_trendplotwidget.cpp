@@ -457,9 +457,48 @@ private slots:
             TrendCurve::reducedLinearLines(points, byRuns);
             TrendCurve::linearPoints(buffer, scale, points);
             TrendCurve::reducedLinearLines(points, bySample);
+            // Gathered column by column while walking, with no point list.
+            QList<QLine> byColumns;
+            TrendCurve::columnLinearLines(buffer, scale, byColumns, points);
+            QCOMPARE(byColumns, bySample);
         }
         QVERIFY(bySample.size() > 100);
         QCOMPARE(byRuns, bySample);
+    }
+
+    // Column by column gathering against the point list, for windows with
+    // many, few and less than one millisecond per column and sparse samples.
+    void columnsGiveTheLinesOfEveryPoint_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<int>("width");
+        QTest::newRow("13 ms per column") << 10000 << 1 << 748;
+        QTest::newRow("less than a ms per column") << 300 << 1 << 748;
+        QTest::newRow("sparse samples") << 4000 << 23 << 748;
+        QTest::newRow("odd width, window not a multiple") << 7777 << 3 << 333;
+        QTest::newRow("one column") << 1000 << 1 << 1;
+    }
+    void columnsGiveTheLinesOfEveryPoint()
+    {
+        QFETCH(int, window);
+        QFETCH(int, stepMs);
+        QFETCH(int, width);
+        TrendHistory history;
+        QRandomGenerator random(5);
+        for (qint64 t = 0; t < 12000; t += stepMs)
+            history.store(u"a"_s, t, 10.0 * std::sin(t / 400.0) + random.bounded(6.0), false);
+        history.prune(12000, window);
+        const TrendScale scale(QRect(46, 30, width, 344), 12000, window, -8, 18);
+        const TrendHistory::Buffer &buffer = *history.buffer(u"a"_s);
+        QList<QPoint> points;
+        QList<QLine> expected;
+        TrendCurve::linearPoints(buffer, scale, points);
+        TrendCurve::reducedLinearLines(points, expected);
+        QList<QLine> lines;
+        TrendCurve::columnLinearLines(buffer, scale, lines, points);
+        QVERIFY(width == 1 || expected.size() > 50);
+        QCOMPARE(lines, expected);
     }
 
     void configForm()
