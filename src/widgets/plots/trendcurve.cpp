@@ -122,17 +122,21 @@ void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const Trend
 }
 
 namespace {
-// The pixel columns of a linear curve, filled in the order of its points and
-// turned into the lines of TrendCurve::reducedLinearLines as each column is
-// left. Values are kept instead of pixels: on a monotonic scale a column's
-// highest and lowest pixel are those of its highest and lowest value (NaN
-// and no number at all on the bottom edge).
-class LinearColumns
+// The pixel columns of a curve, filled in the order of its points and turned
+// into the lines of TrendCurve::reducedLinearLines or, for steps, of
+// TrendCurve::reducedStepLines as each column is left. Values are kept
+// instead of pixels: on a monotonic scale a column's highest and lowest pixel
+// are those of its highest and lowest value (NaN and no number at all on the
+// bottom edge).
+class CurveColumns
 {
 public:
-    LinearColumns(const TrendScale &scale, QList<QLine> &lines)
+    enum class Style { Linear, Step };
+
+    CurveColumns(const TrendScale &scale, QList<QLine> &lines, Style style)
         : m_scale(scale)
         , m_lines(lines)
+        , m_steps(style == Style::Step)
     {
     }
 
@@ -143,6 +147,12 @@ public:
         if (tMs < m_firstMs || tMs > m_lastMs) [[unlikely]]
             enter(tMs, first);
         extend(last, lo, hi, hasNaN);
+    }
+    // One sample's value at a time.
+    void addValue(qint64 tMs, double value)
+    {
+        const bool nan = std::isnan(value);
+        add(tMs, value, value, nan ? inf : value, nan ? -inf : value, nan);
     }
     // A point placed by pixel, not by time (the hold to the right edge).
     void addAt(int x, double value)
@@ -161,6 +171,12 @@ public:
             close();
         m_open = false;
     }
+    // Steps: the last value held from its column to x.
+    void holdTo(int x)
+    {
+        if (m_hasPrevious && m_previousX < x)
+            m_lines.append(QLine(m_previousX, m_previousLastY, x, m_previousLastY));
+    }
 
 private:
     static constexpr double inf = std::numeric_limits<double>::infinity();
@@ -168,7 +184,9 @@ private:
     Q_NEVER_INLINE void enter(qint64 tMs, double first)
     {
         const int x = m_scale.xOfTime(tMs);
-        if (!m_open || x != m_x) {
+        // A step pen never moves left: a time stepping back stays on the
+        // current column, as do all times up to it.
+        if (!m_open || (m_steps ? x > m_x : x != m_x)) {
             open(x, first);
             m_firstMs = tMs;
             m_lastMs = lastTimeInColumn(x, tMs);
@@ -218,9 +236,17 @@ private:
         constexpr double bottom = -inf;
         const int firstY = m_scale.yOfValue(m_first);
         const int lastY = m_scale.yOfValue(m_last);
-        const int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
-        const int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
-        if (m_hasPrevious) {
+        int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
+        int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
+        if (m_steps) {
+            // The pen enters at the height it held, moves there from the
+            // previous column, and covers every height it took here.
+            if (m_hasPrevious) {
+                low = std::min(low, m_previousLastY);
+                high = std::max(high, m_previousLastY);
+                m_lines.append(QLine(m_previousX, m_previousLastY, m_x, m_previousLastY));
+            }
+        } else if (m_hasPrevious) {
             const int shareLow = std::max(low, m_previousLow);
             const int shareHigh = std::min(high, m_previousHigh);
             const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow && m_previousLastY < shareHigh
@@ -239,6 +265,7 @@ private:
 
     const TrendScale &m_scale;
     QList<QLine> &m_lines;
+    const bool m_steps;
     bool m_open = false;
     int m_x = 0;
     qint64 m_firstMs = 1;
@@ -267,16 +294,11 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
     lines.clear();
     if (buffer.empty())
         return;
-    LinearColumns columns(scale, lines);
+    CurveColumns columns(scale, lines, CurveColumns::Style::Linear);
     const qint64 start = scale.windowStartMs();
-    const auto addValue = [&](qint64 tMs, double value) {
-        const bool nan = std::isnan(value);
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        columns.add(tMs, value, value, nan ? inf : value, nan ? -inf : value, nan);
-    };
     const double lastValue = walkLinearRuns(
-        buffer, scale, [&](double edge) { addValue(start, edge); },
-        [&](const TrendHistory::Sample &s) { addValue(s.tMs, s.value); },
+        buffer, scale, [&](double edge) { columns.addValue(start, edge); },
+        [&](const TrendHistory::Sample &s) { columns.addValue(s.tMs, s.value); },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
             columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
         });
@@ -437,4 +459,42 @@ void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const Tren
     flushColumn();
     if (cx < scale.plot().right())
         lines.append(QLine(cx, cy, scale.plot().right(), cy));
+}
+
+void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
+{
+    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
+        reducedStepLines(buffer, scale, lines);
+        return;
+    }
+    lines.clear();
+    const qsizetype count = qsizetype(buffer.size());
+    if (count == 0)
+        return;
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    qsizetype i = 0;
+    while (i < count && buffer[i].tMs < start)
+        ++i;
+    const qsizetype j = i == 0 ? 0 : i - 1;
+    CurveColumns columns(scale, lines, CurveColumns::Style::Step);
+    columns.addValue(std::max(buffer[j].tMs, start), buffer[j].value);
+    buffer.walkFrom(
+        j + 1,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            if (s.tMs >= start)
+                columns.addValue(s.tMs, s.value);
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (run.tMs > end)
+                return false;
+            if (run.tMs >= start)
+                columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
+            return true;
+        });
+    columns.finish();
+    columns.holdTo(scale.plot().right());
 }

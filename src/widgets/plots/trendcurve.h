@@ -44,4 +44,7 @@ public:
     // The same steps with all jumps inside one pixel column merged into one
     // vertical line spanning them.
     static void reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines);
+    // The lines of reducedStepLines gathered column by column while the runs
+    // are walked, mapping each column's extent and last value to pixels once.
+    static void columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines);
 };

@@ -124,9 +124,27 @@ void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
             if (source == 0)
                 continue;
             quint32 *line = m_bits + rows[r].first * m_stride + columns[c].first;
-            for (int y = 0; y < rows[r].count; ++y, line += m_stride)
-                for (int i = 0; i < columns[c].count; ++i)
-                    line[i] = source >= 0xff000000u ? source : source + byteMul(line[i], 255 - (source >> 24));
+            if (source >= 0xff000000u) {
+                for (int y = 0; y < rows[r].count; ++y, line += m_stride)
+                    std::fill_n(line, columns[c].count, source);
+                continue;
+            }
+            // Strokes of one colour leave long stretches of equal pixels
+            // (nothing yet, or a neighbouring stroke's edge), so the blend
+            // of the pixel before is reused where the pixel is the same.
+            const quint32 keep = 255 - (source >> 24);
+            quint32 before = 0;
+            quint32 after = source;
+            for (int i = 0; i < columns[c].count; ++i) {
+                quint32 *pixel = line + i;
+                for (int y = 0; y < rows[r].count; ++y, pixel += m_stride) {
+                    if (*pixel != before) {
+                        before = *pixel;
+                        after = source + byteMul(before, keep);
+                    }
+                    *pixel = after;
+                }
+            }
         }
     }
 }

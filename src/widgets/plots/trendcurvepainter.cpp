@@ -132,7 +132,7 @@ void TrendCurvePainter::drawStep(const TrendHistory::Buffer &buffer, const Trend
     }
     // Every stroke is axis-parallel; each is blended on its own, as separate
     // strokes are.
-    TrendCurve::reducedStepLines(buffer, scale, m_lines);
+    TrendCurve::columnStepLines(buffer, scale, m_lines);
     const bool squareCap = pen.capStyle() == Qt::SquareCap;
     for (const QLine &line : std::as_const(m_lines))
         m_layer.fillCovered(strokeArea(line, pen.widthF(), squareCap), pen.color());

@@ -449,6 +449,10 @@ private slots:
         if (stepStyle) {
             TrendCurve::reducedStepLines(buffer, scale, byRuns);
             TrendCurve::reducedStepLines(everySample, scale, bySample);
+            // Gathered column by column while walking.
+            QList<QLine> byColumns;
+            TrendCurve::columnStepLines(buffer, scale, byColumns);
+            QCOMPARE(byColumns, bySample);
         } else {
             QList<QPoint> points;
             TrendCurve::runLinearPoints(buffer, scale, points);
@@ -473,29 +477,49 @@ private slots:
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("stepMs");
         QTest::addColumn<int>("width");
-        QTest::newRow("13 ms per column") << 10000 << 1 << 748;
-        QTest::newRow("less than a ms per column") << 300 << 1 << 748;
-        QTest::newRow("sparse samples") << 4000 << 23 << 748;
-        QTest::newRow("odd width, window not a multiple") << 7777 << 3 << 333;
-        QTest::newRow("one column") << 1000 << 1 << 1;
+        QTest::addColumn<bool>("stepStyle");
+        for (const bool step : {false, true}) {
+            const QByteArray style = step ? "step, " : "linear, ";
+            QTest::newRow(style + "13 ms per column") << 10000 << 1 << 748 << step;
+            QTest::newRow(style + "less than a ms per column") << 300 << 1 << 748 << step;
+            QTest::newRow(style + "sparse samples") << 4000 << 23 << 748 << step;
+            QTest::newRow(style + "odd width, window not a multiple") << 7777 << 3 << 333 << step;
+            QTest::newRow(style + "one column") << 1000 << 1 << 1 << step;
+        }
     }
     void columnsGiveTheLinesOfEveryPoint()
     {
         QFETCH(int, window);
         QFETCH(int, stepMs);
         QFETCH(int, width);
+        QFETCH(bool, stepStyle);
         TrendHistory history;
         QRandomGenerator random(5);
-        for (qint64 t = 0; t < 12000; t += stepMs)
-            history.store(u"a"_s, t, 10.0 * std::sin(t / 400.0) + random.bounded(6.0), false);
+        for (qint64 t = 0; t < 12000; t += stepMs) {
+            // Steps store a repeated value only on a new stamp, so each stamp
+            // gets two values to form runs.
+            for (int k = 0; k < (stepStyle ? 2 : 1); ++k)
+                history.store(u"a"_s, t, 10.0 * std::sin(t / 400.0) + random.bounded(6.0), stepStyle);
+        }
         history.prune(12000, window);
         const TrendScale scale(QRect(46, 30, width, 344), 12000, window, -8, 18);
         const TrendHistory::Buffer &buffer = *history.buffer(u"a"_s);
-        QList<QPoint> points;
         QList<QLine> expected;
+        QList<QLine> lines;
+        if (stepStyle) {
+            QVERIFY(buffer.hasRuns());
+            TrendHistory::Buffer everySample; // filled sample by sample: no runs
+            for (const TrendHistory::Sample &s : buffer)
+                everySample.push_back(s);
+            TrendCurve::reducedStepLines(everySample, scale, expected);
+            TrendCurve::columnStepLines(buffer, scale, lines);
+            QVERIFY(width == 1 || expected.size() > 50);
+            QCOMPARE(lines, expected);
+            return;
+        }
+        QList<QPoint> points;
         TrendCurve::linearPoints(buffer, scale, points);
         TrendCurve::reducedLinearLines(points, expected);
-        QList<QLine> lines;
         TrendCurve::columnLinearLines(buffer, scale, lines, points);
         QVERIFY(width == 1 || expected.size() > 50);
         QCOMPARE(lines, expected);
