@@ -98,9 +98,13 @@ void TrendCurveLayer::end(QPainter &target)
 
 QRectF TrendCurveLayer::toDevice(const QRectF &area) const
 {
-    const QRectF device((area.left() - m_origin.x()) * m_ratio, (area.top() - m_origin.y()) * m_ratio,
-                        area.width() * m_ratio, area.height() * m_ratio);
-    return device.intersected(QRectF(0, 0, m_image.width(), m_image.height()));
+    // Clamped edge by edge (areas are normalised): what lies outside the
+    // layer comes out empty.
+    const double left = std::max((area.left() - m_origin.x()) * m_ratio, 0.0);
+    const double top = std::max((area.top() - m_origin.y()) * m_ratio, 0.0);
+    const double right = std::min((area.right() - m_origin.x()) * m_ratio, double(m_image.width()));
+    const double bottom = std::min((area.bottom() - m_origin.y()) * m_ratio, double(m_height));
+    return QRectF(left, top, right - left, bottom - top);
 }
 
 QPointF TrendCurveLayer::toDevice(const QPointF &point) const
@@ -108,7 +112,7 @@ QPointF TrendCurveLayer::toDevice(const QPointF &point) const
     return (point - m_origin) * m_ratio;
 }
 
-void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
+void TrendCurveLayer::fillCovered(const QRectF &area, QRgb premultiplied)
 {
     const QRectF device = toDevice(area);
     if (device.isEmpty())
@@ -117,7 +121,6 @@ void TrendCurveLayer::fillCovered(const QRectF &area, const QColor &colour)
     CoverageRun rows[3];
     const int nc = coverageRuns(device.left(), device.right(), columns);
     const int nr = coverageRuns(device.top(), device.bottom(), rows);
-    const quint32 premultiplied = qPremultiply(colour.rgba());
     for (int r = 0; r < nr; ++r) {
         for (int c = 0; c < nc; ++c) {
             const quint32 source = byteMul(premultiplied, coverageByte(rows[r].coverage * columns[c].coverage));
@@ -198,7 +201,7 @@ void TrendCurveLayer::addSpan(const QRectF &area)
     const int nc = coverageRuns(device.left(), device.right(), columns);
     const int nr = coverageRuns(device.top(), device.bottom(), rows);
     if (!makePending(columns[0].first, columns[nc - 1].first + columns[nc - 1].count)) {
-        fillCovered(area, QColor::fromRgba(qUnpremultiply(m_curveColour)));
+        fillCovered(area, qPremultiply(qUnpremultiply(m_curveColour)));
         return;
     }
     for (int c = 0; c < nc; ++c) {

@@ -26,9 +26,10 @@ public:
     // coordinates, for the strokes that are not axis-parallel.
     QPainter &painter() { return m_painter; }
 
-    // Blends an axis-parallel rectangle (logical coordinates) in colour, each
-    // pixel by the fraction of it that the rectangle covers.
-    void fillCovered(const QRectF &area, const QColor &colour);
+    // Blends an axis-parallel rectangle (logical coordinates) in a colour
+    // (premultiplied, as qPremultiply gives it), each pixel by the fraction
+    // of it that the rectangle covers.
+    void fillCovered(const QRectF &area, QRgb premultiplied);
 
     // The strokes of one curve whose pixels are gathered before they are
     // blended, so that each is blended once: vertical strokes (addSpan) and

@@ -134,6 +134,8 @@ void TrendCurvePainter::drawStep(const TrendHistory::Buffer &buffer, const Trend
     // strokes are.
     TrendCurve::columnStepLines(buffer, scale, m_lines);
     const bool squareCap = pen.capStyle() == Qt::SquareCap;
+    const double width = pen.widthF();
+    const QRgb colour = qPremultiply(pen.color().rgba());
     for (const QLine &line : std::as_const(m_lines))
-        m_layer.fillCovered(strokeArea(line, pen.widthF(), squareCap), pen.color());
+        m_layer.fillCovered(strokeArea(line, width, squareCap), colour);
 }
