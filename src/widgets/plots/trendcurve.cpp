@@ -363,6 +363,18 @@ void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &l
 }
 
 namespace {
+// The sample a step curve starts from in a non-empty buffer: the last one
+// before the window start, or the first when none is. Scanned, not
+// searched: after a stamp stepping back the buffer is not sorted.
+qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
+{
+    const qsizetype count = qsizetype(buffer.size());
+    qsizetype i = 0;
+    while (i < count && buffer[i].tMs < start)
+        ++i;
+    return i == 0 ? 0 : i - 1;
+}
+
 // Walks the visible steps of a buffer; step(x, y) is called for every sample
 // that moves the pen, after the start point given to begin. byRuns hands
 // each run of samples on one stamp over as its first, highest, lowest and
@@ -375,10 +387,7 @@ void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool
         return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    qsizetype i = 0;
-    while (i < count && buffer[i].tMs < start)
-        ++i;
-    const qsizetype j = i == 0 ? 0 : i - 1;
+    const qsizetype j = stepStart(buffer, start);
     begin(scale.xOfTime(std::max(buffer[j].tMs, start)), scale.yOfValue(buffer[j].value));
     const auto sample = [&](const TrendHistory::Sample &s) {
         if (s.tMs > end)
@@ -468,15 +477,11 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
         return;
     }
     lines.clear();
-    const qsizetype count = qsizetype(buffer.size());
-    if (count == 0)
+    if (buffer.empty())
         return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    qsizetype i = 0;
-    while (i < count && buffer[i].tMs < start)
-        ++i;
-    const qsizetype j = i == 0 ? 0 : i - 1;
+    const qsizetype j = stepStart(buffer, start);
     CurveColumns columns(scale, lines, CurveColumns::Style::Step);
     columns.addValue(std::max(buffer[j].tMs, start), buffer[j].value);
     buffer.walkFrom(
