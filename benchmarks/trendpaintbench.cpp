@@ -43,7 +43,8 @@ std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle, double noise)
         plot->setExternalTimeMs(qint64(tSec * 1000.0));
         for (int s = 0; s < signalCount; ++s) {
             const double wave = 10.0 * std::sin(tSec * (0.5 + s) + s);
-            plot->setValueForSignalAt(names[s], s * 5.0 + wave + random.bounded(noise) - noise / 2, tSec);
+            plot->setValueForSignalAt(names[s], s * 5.0 + wave + random.bounded(noise) - noise / 2,
+                                      tSec);
         }
     }
     plot->resumeRepaint();
@@ -84,7 +85,8 @@ void paintCurves(benchmark::State &state, bool stepStyle, TrendCurvePainter::Det
     const auto plot = makePlot(stepStyle, double(state.range(0)));
     const QRect area = plot->plotRect();
     const auto [lo, hi] = TrendScale::valueRange(
-        true, 0, 0, plot->history().visibleExtent(plot->signalBaseNames(), {}, plot->nowMs() - windowMs));
+        true, 0, 0,
+        plot->history().visibleExtent(plot->signalBaseNames(), {}, plot->nowMs() - windowMs));
     const TrendScale scale(area, plot->nowMs(), windowMs, lo, hi);
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
     TrendCurvePainter curves;
@@ -94,8 +96,10 @@ void paintCurves(benchmark::State &state, bool stepStyle, TrendCurvePainter::Det
         painter.setRenderHint(QPainter::Antialiasing, true);
         curves.begin(painter, area);
         for (int s = 0; s < signalCount; ++s) {
-            const QPen pen(TrendPlotWidget::seriesColor(s), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-            const TrendHistory::Buffer &buffer = *plot->history().buffer(plot->signalBaseNames()[s]);
+            const QPen pen(TrendPlotWidget::seriesColor(s), 1.5, Qt::SolidLine, Qt::SquareCap,
+                           Qt::BevelJoin);
+            const TrendHistory::Buffer &buffer =
+                *plot->history().buffer(plot->signalBaseNames()[s]);
             if (stepStyle)
                 curves.drawStep(buffer, scale, pen, detail);
             else
@@ -105,14 +109,26 @@ void paintCurves(benchmark::State &state, bool stepStyle, TrendCurvePainter::Det
     }
 }
 
-void BM_TrendPaintLinear(benchmark::State &state) { paintWidget(state, false); }
-void BM_TrendPaintStep(benchmark::State &state) { paintWidget(state, true); }
-void BM_TrendCurvesLinearFast(benchmark::State &state) { paintCurves(state, false, TrendCurvePainter::Detail::Fast); }
+void BM_TrendPaintLinear(benchmark::State &state)
+{
+    paintWidget(state, false);
+}
+void BM_TrendPaintStep(benchmark::State &state)
+{
+    paintWidget(state, true);
+}
+void BM_TrendCurvesLinearFast(benchmark::State &state)
+{
+    paintCurves(state, false, TrendCurvePainter::Detail::Fast);
+}
 void BM_TrendCurvesLinearEverySample(benchmark::State &state)
 {
     paintCurves(state, false, TrendCurvePainter::Detail::EverySample);
 }
-void BM_TrendCurvesStepFast(benchmark::State &state) { paintCurves(state, true, TrendCurvePainter::Detail::Fast); }
+void BM_TrendCurvesStepFast(benchmark::State &state)
+{
+    paintCurves(state, true, TrendCurvePainter::Detail::Fast);
+}
 void BM_TrendCurvesStepEverySample(benchmark::State &state)
 {
     paintCurves(state, true, TrendCurvePainter::Detail::EverySample);
@@ -121,7 +137,11 @@ void BM_TrendCurvesStepEverySample(benchmark::State &state)
 
 BENCHMARK(BM_TrendPaintLinear)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendPaintStep)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrendCurvesLinearFast)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendCurvesLinearFast)
+    ->ArgName("noise")
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendCurvesLinearEverySample)
     ->ArgName("noise")
     ->Arg(2)

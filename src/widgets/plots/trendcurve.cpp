@@ -74,8 +74,8 @@ void appendTail(QList<QPoint> &points, const TrendScale &scale, double lastValue
 // that share a run with an earlier one singly and every later run whole, up
 // to the end of the window. Returns the value held to the right edge.
 template<typename Edge, typename PerSample, typename PerRun>
-double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scale, Edge edge, PerSample sample,
-                      PerRun run)
+double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scale, Edge edge,
+                      PerSample sample, PerRun run)
 {
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
@@ -102,7 +102,8 @@ double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scal
 }
 } // namespace
 
-void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
+void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                 QList<QPoint> &points)
 {
     if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
         linearPoints(buffer, scale, points);
@@ -112,11 +113,15 @@ void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const Trend
     if (buffer.empty())
         return;
     const double lastValue = walkLinearRuns(
-        buffer, scale, [&](double edge) { points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge))); },
-        [&](const TrendHistory::Sample &s) { points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value))); },
+        buffer, scale,
+        [&](double edge) { points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge))); },
+        [&](const TrendHistory::Sample &s) {
+            points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value)));
+        },
         [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
             const int x = scale.xOfTime(run.tMs);
-            forRunPoints(buffer, run, firstIndex, scale, [&](int y) { points.append(QPoint(x, y)); });
+            forRunPoints(buffer, run, firstIndex, scale,
+                         [&](int y) { points.append(QPoint(x, y)); });
         });
     appendTail(points, scale, lastValue);
 }
@@ -137,12 +142,12 @@ public:
         : m_scale(scale)
         , m_lines(lines)
         , m_steps(style == Style::Step)
-    {
-    }
+    {}
 
     // Called for every run: times inside the current column's known range
     // (m_firstMs > m_lastMs while no column is open) skip the mapping.
-    Q_ALWAYS_INLINE void add(qint64 tMs, double first, double last, double lo, double hi, bool hasNaN)
+    Q_ALWAYS_INLINE void add(qint64 tMs, double first, double last, double lo, double hi,
+                             bool hasNaN)
     {
         if (tMs < m_firstMs || tMs > m_lastMs) [[unlikely]]
             enter(tMs, first);
@@ -223,7 +228,8 @@ private:
         const double fraction = (x - plot.left() + 0.5) / columns;
         if (!(fraction < 1.0))
             return tMs >= m_scale.windowEndMs() ? tMs : m_scale.windowEndMs();
-        qint64 next = m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
+        qint64 next =
+            m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
         for (int i = 0; i < 3 && next - 1 > tMs && m_scale.xOfTime(next - 1) > x; ++i)
             --next;
         for (int i = 0; i < 3 && m_scale.xOfTime(next) <= x; ++i)
@@ -249,8 +255,9 @@ private:
         } else if (m_hasPrevious) {
             const int shareLow = std::max(low, m_previousLow);
             const int shareHigh = std::min(high, m_previousHigh);
-            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow && m_previousLastY < shareHigh
-                                 && firstY > shareLow && firstY < shareHigh;
+            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow
+                                 && m_previousLastY < shareHigh && firstY > shareLow
+                                 && firstY < shareHigh;
             if (!covered)
                 m_lines.append(QLine(m_previousX, m_previousLastY, m_x, firstY));
         }
@@ -283,8 +290,8 @@ private:
 };
 } // namespace
 
-void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines,
-                                   QList<QPoint> &points)
+void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                   QList<QLine> &lines, QList<QPoint> &points)
 {
     if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
         runLinearPoints(buffer, scale, points);
@@ -306,7 +313,8 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
     columns.finish();
 }
 
-void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QPoint> &points)
+void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                              QList<QPoint> &points)
 {
     points.clear();
     const qsizetype count = qsizetype(buffer.size());
@@ -349,8 +357,8 @@ void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &l
             const int shareHigh = std::min(high, previousHigh);
             // Strictly inside, so that the joining stroke's width stays within
             // the two vertical strokes too.
-            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow && from.y() < shareHigh
-                                 && to.y() > shareLow && to.y() < shareHigh;
+            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow
+                                 && from.y() < shareHigh && to.y() > shareLow && to.y() < shareHigh;
             if (!covered)
                 lines.append(QLine(from, to));
         }
@@ -380,7 +388,8 @@ qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
 // each run of samples on one stamp over as its first, highest, lowest and
 // last point, for walkers that only keep a column's extent and last point.
 template<typename Begin, typename Step>
-void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool byRuns, Begin begin, Step step)
+void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool byRuns,
+               Begin begin, Step step)
 {
     const qsizetype count = qsizetype(buffer.size());
     if (count == 0)
@@ -417,7 +426,8 @@ void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool
 }
 } // namespace
 
-void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
+void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                           QList<QLine> &lines)
 {
     lines.clear();
     int cx = 0;
@@ -437,7 +447,8 @@ void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale 
         lines.append(QLine(cx, cy, scale.plot().right(), cy));
 }
 
-void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
+void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                  QList<QLine> &lines)
 {
     lines.clear();
     int cx = 0;
@@ -470,7 +481,8 @@ void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const Tren
         lines.append(QLine(cx, cy, scale.plot().right(), cy));
 }
 
-void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale, QList<QLine> &lines)
+void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                 QList<QLine> &lines)
 {
     if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
         reducedStepLines(buffer, scale, lines);

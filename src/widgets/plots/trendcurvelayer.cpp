@@ -123,7 +123,8 @@ void TrendCurveLayer::fillCovered(const QRectF &area, QRgb premultiplied)
     const int nr = coverageRuns(device.top(), device.bottom(), rows);
     for (int r = 0; r < nr; ++r) {
         for (int c = 0; c < nc; ++c) {
-            const quint32 source = byteMul(premultiplied, coverageByte(rows[r].coverage * columns[c].coverage));
+            const quint32 source =
+                byteMul(premultiplied, coverageByte(rows[r].coverage * columns[c].coverage));
             if (source == 0)
                 continue;
             quint32 *line = m_bits + rows[r].first * m_stride + columns[c].first;
@@ -174,7 +175,8 @@ bool TrendCurveLayer::makePending(int first, int end)
         m_anyPending = true;
     }
     // Strokes come in ascending x, so columns this far left are complete.
-    flushColumnsBefore(std::max(first - pendingBehind, std::max(end, m_endPending) - pendingColumns));
+    flushColumnsBefore(
+        std::max(first - pendingBehind, std::max(end, m_endPending) - pendingColumns));
     for (int column = m_endPending; column < end; ++column) {
         m_rowLow[slot(column)] = INT_MAX;
         m_rowHigh[slot(column)] = INT_MIN;
@@ -227,8 +229,8 @@ void TrendCurveLayer::addCoverage(int column, int first, int end, float amount)
     touchRows(column, first, end - 1);
 }
 
-void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
-                                 double coveredFrom, double coveredTo)
+void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double width,
+                                 bool reachFrom, bool reachTo, double coveredFrom, double coveredTo)
 {
     const QPointF a = toDevice(from);
     const QPointF b = toDevice(to);
@@ -257,7 +259,8 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
     const int firstColumn = int(std::floor(steep ? x0 - half : x0));
     const int endColumn = int(std::ceil(steep ? x1 + half : x1));
     if (!makePending(firstColumn, endColumn)) {
-        QPen pen(QColor::fromRgba(qUnpremultiply(m_curveColour)), width, Qt::SolidLine, Qt::FlatCap);
+        QPen pen(QColor::fromRgba(qUnpremultiply(m_curveColour)), width, Qt::SolidLine,
+                 Qt::FlatCap);
         m_painter.setPen(pen);
         m_painter.drawLine(from, to);
         return;
@@ -282,10 +285,13 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
             const int to = std::min(int(std::ceil(centre + half)), m_endPending);
             for (int column = from; column < to; ++column) {
                 float &value = segmentCoverage(column)[row];
-                value = std::max(value, float(rowPart * overlap(column, column + 1, centre - half, centre + half)));
+                value = std::max(
+                    value,
+                    float(rowPart * overlap(column, column + 1, centre - half, centre + half)));
             }
         }
-        for (int column = std::max(firstColumn, m_firstPending); column < std::min(endColumn, m_endPending); ++column)
+        for (int column = std::max(firstColumn, m_firstPending);
+             column < std::min(endColumn, m_endPending); ++column)
             touchRows(column, firstRow, endRow - 1);
     } else {
         const int from = std::max(int(std::floor(x0)), m_firstPending);
@@ -298,8 +304,9 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
             const int endRow = std::min(int(std::ceil(centre + half)), height);
             float *coverage = segmentCoverage(column);
             for (int row = firstRow; row < endRow; ++row)
-                coverage[row] = std::max(coverage[row],
-                                         float(columnPart * overlap(row, row + 1, centre - half, centre + half)));
+                coverage[row] = std::max(
+                    coverage[row],
+                    float(columnPart * overlap(row, row + 1, centre - half, centre + half)));
             touchRows(column, firstRow, endRow - 1);
         }
     }

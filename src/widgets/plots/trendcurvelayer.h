@@ -43,8 +43,8 @@ public:
     // reachFrom / reachTo: that end meets another slanted stroke, not a
     // vertical one. Between coveredFrom and coveredTo (logical y) vertical
     // strokes on both sides already cover the stroke; empty when from >= to.
-    void addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom, bool reachTo,
-                    double coveredFrom = 0, double coveredTo = 0);
+    void addSegment(const QPointF &from, const QPointF &to, double width, bool reachFrom,
+                    bool reachTo, double coveredFrom = 0, double coveredTo = 0);
     void endCurve();
 
 private:
@@ -59,7 +59,10 @@ private:
     // that no later stroke can reach. False when they cannot all be pending.
     bool makePending(int first, int end);
     void flushColumnsBefore(int column);
-    float *spanCoverage(int column) { return m_coverage.data() + size_t(slot(column)) * size_t(m_height); }
+    float *spanCoverage(int column)
+    {
+        return m_coverage.data() + size_t(slot(column)) * size_t(m_height);
+    }
     float *segmentCoverage(int column)
     {
         return m_segmentCoverage.data() + size_t(slot(column)) * size_t(m_height);

@@ -45,8 +45,8 @@ void TrendCurvePainter::end()
     m_target = nullptr;
 }
 
-void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
-                                   Detail detail)
+void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                   const QPen &pen, Detail detail)
 {
     if (detail == Detail::EverySample) {
         TrendCurve::linearPoints(buffer, scale, m_points);
@@ -82,10 +82,13 @@ void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const Tre
             if (spanBefore && spanAfter && std::abs(line.x2() - line.x1()) == 1) {
                 const QLine &before = m_lines[i - 1];
                 const QLine &after = m_lines[i + 1];
-                coveredFrom = std::max(std::min(before.y1(), before.y2()), std::min(after.y1(), after.y2()));
-                coveredTo = std::min(std::max(before.y1(), before.y2()), std::max(after.y1(), after.y2()));
+                coveredFrom =
+                    std::max(std::min(before.y1(), before.y2()), std::min(after.y1(), after.y2()));
+                coveredTo =
+                    std::min(std::max(before.y1(), before.y2()), std::max(after.y1(), after.y2()));
             }
-            m_layer.addSegment(line.p1(), line.p2(), pen.widthF(), !spanBefore, !spanAfter, coveredFrom, coveredTo);
+            m_layer.addSegment(line.p1(), line.p2(), pen.widthF(), !spanBefore, !spanAfter,
+                               coveredFrom, coveredTo);
         } else {
             m_long.append(line);
         }
@@ -119,8 +122,8 @@ void TrendCurvePainter::strokeLongJoins(const QPen &pen)
     flushChain();
 }
 
-void TrendCurvePainter::drawStep(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
-                                 Detail detail)
+void TrendCurvePainter::drawStep(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                 const QPen &pen, Detail detail)
 {
     if (detail == Detail::EverySample) {
         TrendCurve::stepLines(buffer, scale, m_lines);

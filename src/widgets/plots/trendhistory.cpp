@@ -76,7 +76,8 @@ bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool
     const auto it = m_buffers.constFind(base);
     if (it != m_buffers.constEnd() && !it->empty()) {
         const Sample &last = it->back();
-        if (sameValue(last.value, value) && (sampleAndHold || stampMs - last.tMs < repeatIntervalMs))
+        if (sameValue(last.value, value)
+            && (sampleAndHold || stampMs - last.tMs < repeatIntervalMs))
             return false;
     }
     append(base, stampMs, value);
@@ -86,7 +87,8 @@ bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool
 bool TrendHistory::storeIfChanged(const QString &base, qint64 stampMs, double value)
 {
     const auto it = m_buffers.constFind(base);
-    if (it != m_buffers.constEnd() && !it->empty() && !(std::abs(it->back().value - value) > valueTolerance))
+    if (it != m_buffers.constEnd() && !it->empty()
+        && !(std::abs(it->back().value - value) > valueTolerance))
         return false;
     append(base, stampMs, value);
     return true;
@@ -121,7 +123,8 @@ void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
         // Samples of one run share their stamp, so whole runs went; settling
         // the newest one keeps that true whatever order the stamps came in.
         if (removed && !buffer.empty())
-            buffer.settle(buffer.m_runs.back(), qsizetype(buffer.size()) - buffer.m_runs.back().count);
+            buffer.settle(buffer.m_runs.back(),
+                          qsizetype(buffer.size()) - buffer.m_runs.back().count);
         pruneBuffer(buffer, ms - windowMs);
     }
 }

@@ -21,7 +21,8 @@ struct TrendPlotConfig
 
         bool operator==(const Marker &other) const
         {
-            return kind == other.kind && tMs == other.tMs && xFrac == other.xFrac && label == other.label;
+            return kind == other.kind && tMs == other.tMs && xFrac == other.xFrac
+                   && label == other.label;
         }
     };
 

@@ -80,7 +80,8 @@ qint64 TrendPlotWidget::nowMs() const
 
 QRect TrendPlotWidget::plotRect() const
 {
-    return TrendScale::plotRect(size(), m_config.leftAxis, m_config.margin, topPad, m_config.bottomPad);
+    return TrendScale::plotRect(size(), m_config.leftAxis, m_config.margin, topPad,
+                                m_config.bottomPad);
 }
 
 bool TrendPlotWidget::acceptsSignal(const QString &name, const QString &base) const
@@ -323,8 +324,9 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
 
     const qint64 now = nowMs();
     const qint64 windowStart = now - effectiveWindow(m_config.timeWindowMs);
-    const auto [lo, hi] = TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
-                                                 m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
+    const auto [lo, hi] =
+        TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
+                               m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
     const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
 
     drawBackdrop(painter, scale, background);
@@ -338,12 +340,13 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
 
 bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
 {
-    return size == other.size && ratio == other.ratio && background == other.background && plot == other.plot
-           && showGrid == other.showGrid && gridLines == other.gridLines && windowMs == other.windowMs
-           && font == other.font;
+    return size == other.size && ratio == other.ratio && background == other.background
+           && plot == other.plot && showGrid == other.showGrid && gridLines == other.gridLines
+           && windowMs == other.windowMs && font == other.font;
 }
 
-void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background)
+void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
+                                   const QColor &background)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     // A translucent background lets what lies below show through: drawn
@@ -352,12 +355,19 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale, c
         drawStaticParts(painter, scale, background);
         return;
     }
-    const BackdropKey key{size(), ratio, background.rgba(), scale.plot(), m_config.showGrid,
-                          m_config.gridLines, m_config.timeWindowMs, m_font.key()};
+    const BackdropKey key{size(),
+                          ratio,
+                          background.rgba(),
+                          scale.plot(),
+                          m_config.showGrid,
+                          m_config.gridLines,
+                          m_config.timeWindowMs,
+                          m_font.key()};
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
         // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop = QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                            QImage::Format_RGB32);
+        m_backdrop =
+            QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                   QImage::Format_RGB32);
         m_backdrop.setDevicePixelRatio(ratio);
         QPainter backdrop(&m_backdrop);
         backdrop.setRenderHint(QPainter::Antialiasing, true);
@@ -370,7 +380,8 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale, c
 
 // Everything drawn before the curves that does not depend on the value range:
 // the background, the top border, the grid, the axis lines and the time labels.
-void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale, const QColor &background) const
+void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale,
+                                      const QColor &background) const
 {
     const QRect &plot = scale.plot();
     painter.fillRect(rect(), background);
@@ -432,8 +443,10 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
 
     painter.save();
     painter.setPen(plotPen(Qt::black));
-    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned, TrendScale::valueText(hi));
-    painter.drawText(QRect(margin, plot.bottom() - 10, labelWidth, 16), rightAligned, TrendScale::valueText(lo));
+    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned,
+                     TrendScale::valueText(hi));
+    painter.drawText(QRect(margin, plot.bottom() - 10, labelWidth, 16), rightAligned,
+                     TrendScale::valueText(lo));
 
     if (lo < 0 && hi > 0) {
         const int y0 = plot.bottom() - int(plot.height() * ((0 - lo) / scale.span()));
@@ -458,13 +471,15 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
         const double v = hi - fraction * scale.span();
         if (!TrendScale::showsValueLabel(v, lo, hi))
             continue;
-        const QRect box(margin, plot.top() + int(plot.height() * fraction) - fh / 2, labelWidth, fh);
+        const QRect box(margin, plot.top() + int(plot.height() * fraction) - fh / 2, labelWidth,
+                        fh);
         painter.drawText(box, rightAligned, TrendScale::valueText(v));
     }
     painter.restore();
 }
 
-void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases)
+void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
+                                 const QStringList &bases)
 {
     m_curvePainter.begin(painter, scale.plot());
     for (qsizetype k = 0; k < bases.size(); ++k) {
@@ -481,7 +496,8 @@ void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale, con
     m_curvePainter.end();
 }
 
-void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const
+void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
+                                const QStringList &bases) const
 {
     const QRect &plot = scale.plot();
     if (!m_mouseInside || !plot.contains(m_hoverPos))
@@ -533,7 +549,8 @@ void TrendPlotWidget::drawMarkers(QPainter &painter, const TrendScale &scale) co
     Q_UNUSED(scale);
 }
 
-void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases)
+void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
+                                 const QStringList &bases)
 {
     const QFontMetrics metrics(m_font);
     const SignalDefinitions *definitions = projectDefinitions();

@@ -86,7 +86,8 @@ private:
     void refresh();
 
     void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background);
-    void drawStaticParts(QPainter &painter, const TrendScale &scale, const QColor &background) const;
+    void drawStaticParts(QPainter &painter, const TrendScale &scale,
+                         const QColor &background) const;
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
     void drawAxes(QPainter &painter, const TrendScale &scale) const;
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases);

@@ -7,11 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
-QRect TrendScale::plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad, int bottomPad)
+QRect TrendScale::plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad,
+                           int bottomPad)
 {
     const int width = widgetSize.width() - leftAxis - 2 * margin;
     const int height = widgetSize.height() - topPad - 2 * margin - bottomPad;
-    return QRect(leftAxis + margin, margin + topPad, width < 1 ? 0 : width, height < 1 ? 0 : height);
+    return QRect(leftAxis + margin, margin + topPad, width < 1 ? 0 : width,
+                 height < 1 ? 0 : height);
 }
 
 TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi)
@@ -21,8 +23,7 @@ TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo,
     , m_lo(lo)
     , m_hi(hi > lo ? hi : lo + 1.0)
     , m_xScale(std::max(plot.width() - 1, 1))
-{
-}
+{}
 
 qint64 TrendScale::timeAtX(int x) const
 {
@@ -30,12 +31,14 @@ qint64 TrendScale::timeAtX(int x) const
     qint64 s = m_now - start;
     if (s < 2)
         s = 1;
-    const double f = std::clamp(double(x - m_plot.left()) / std::max(m_plot.width() - 1, 1), 0.0, 1.0);
+    const double f =
+        std::clamp(double(x - m_plot.left()) / std::max(m_plot.width() - 1, 1), 0.0, 1.0);
     return start + qint64(std::round(double(s) * f));
 }
 
-std::pair<double, double> TrendScale::valueRange(bool autoscale, double yMin, double yMax,
-                                                const std::optional<std::pair<double, double>> &extent)
+std::pair<double, double>
+TrendScale::valueRange(bool autoscale, double yMin, double yMax,
+                       const std::optional<std::pair<double, double>> &extent)
 {
     if (!autoscale)
         return {yMin, yMax};

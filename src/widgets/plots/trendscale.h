@@ -16,7 +16,8 @@ class TrendScale
 public:
     // The plot area of a widget of the given size; a side that would be
     // smaller than one pixel is 0.
-    static QRect plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad, int bottomPad);
+    static QRect plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad,
+                          int bottomPad);
 
     // windowMs below 1 is treated as 1 ms; hi <= lo is widened to lo + 1.
     TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi);
@@ -37,7 +38,10 @@ public:
         // f >= 0, so adding one half and truncating rounds halves away from 0.
         return m_plot.left() + int(m_xScale * f + 0.5);
     }
-    int xOfTime(qint64 tMs) const { return xForFraction(double(tMs - windowStartMs()) / double(m_window)); }
+    int xOfTime(qint64 tMs) const
+    {
+        return xForFraction(double(tMs - windowStartMs()) / double(m_window));
+    }
     // NaN maps to the bottom edge; values outside the range are clamped.
     int yOfValue(double value) const
     {
@@ -51,8 +55,9 @@ public:
     // The value range drawn: the manual bounds, or with autoscale the extent
     // of the visible data padded by a tenth (a constant widened to +-1
     // around it, no data at all -1 to 1).
-    static std::pair<double, double> valueRange(bool autoscale, double yMin, double yMax,
-                                                const std::optional<std::pair<double, double>> &extent);
+    static std::pair<double, double>
+    valueRange(bool autoscale, double yMin, double yMax,
+               const std::optional<std::pair<double, double>> &extent);
 
     // gridLines below 1 draws a single division: the edges only.
     static int divisions(int gridLines) { return gridLines < 1 ? 1 : gridLines; }

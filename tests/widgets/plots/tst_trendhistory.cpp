@@ -50,8 +50,10 @@ private slots:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const QList<Delivery> repeat100{{0, 1}, {100, 1}, {200, 1}};
         const QList<Delivery> repeat30{{0, 1}, {30, 1}};
-        QTest::newRow("step: unchanged 100 ms apart kept once") << true << repeat100 << QList<qint64>{0};
-        QTest::newRow("linear: unchanged 100 ms apart kept each") << false << repeat100 << QList<qint64>{0, 100, 200};
+        QTest::newRow("step: unchanged 100 ms apart kept once")
+            << true << repeat100 << QList<qint64>{0};
+        QTest::newRow("linear: unchanged 100 ms apart kept each")
+            << false << repeat100 << QList<qint64>{0, 100, 200};
         QTest::newRow("step: unchanged 30 ms apart") << true << repeat30 << QList<qint64>{0};
         QTest::newRow("linear: unchanged 30 ms apart") << false << repeat30 << QList<qint64>{0};
         QTest::newRow("linear: repeat at exactly 50 ms")
@@ -60,10 +62,11 @@ private slots:
             << false << QList<Delivery>{{0, 1}, {40, 1}, {80, 1}, {100, 1}} << QList<qint64>{0, 80};
         QTest::newRow("within tolerance is unchanged")
             << true << QList<Delivery>{{0, 5.0000000005}, {10, 5.0}} << QList<qint64>{0};
-        QTest::newRow("1e-8 apart is a change") << true << QList<Delivery>{{0, 5.0}, {10, 5.00000001}}
-                                                << QList<qint64>{0, 10};
-        QTest::newRow("NaN always stored") << true << QList<Delivery>{{0, nan}, {10, nan}, {20, 1}, {30, 1}}
-                                           << QList<qint64>{0, 10, 20};
+        QTest::newRow("1e-8 apart is a change")
+            << true << QList<Delivery>{{0, 5.0}, {10, 5.00000001}} << QList<qint64>{0, 10};
+        QTest::newRow("NaN always stored")
+            << true << QList<Delivery>{{0, nan}, {10, nan}, {20, 1}, {30, 1}}
+            << QList<qint64>{0, 10, 20};
         QTest::newRow("playback duplicate stored once")
             << false << QList<Delivery>{{1500, 2}, {1500, 2}} << QList<qint64>{1500};
     }
@@ -102,11 +105,14 @@ private slots:
         QTest::addColumn<qint64>("now");
         QTest::addColumn<QList<qint64>>("kept");
         QTest::newRow("keeps last at or before window start")
-            << QList<qint64>{0, 5000, 9000, 12000} << qint64(16000) << QList<qint64>{5000, 9000, 12000};
+            << QList<qint64>{0, 5000, 9000, 12000} << qint64(16000)
+            << QList<qint64>{5000, 9000, 12000};
         QTest::newRow("sample exactly at window start")
             << QList<qint64>{0, 6000, 9000} << qint64(16000) << QList<qint64>{0, 6000, 9000};
-        QTest::newRow("single old sample kept") << QList<qint64>{100} << qint64(1000000) << QList<qint64>{100};
-        QTest::newRow("all old: last one kept") << QList<qint64>{1, 2, 3} << qint64(1000000) << QList<qint64>{3};
+        QTest::newRow("single old sample kept")
+            << QList<qint64>{100} << qint64(1000000) << QList<qint64>{100};
+        QTest::newRow("all old: last one kept")
+            << QList<qint64>{1, 2, 3} << qint64(1000000) << QList<qint64>{3};
     }
     void prune()
     {
@@ -124,9 +130,12 @@ private slots:
         QTest::addColumn<QList<qint64>>("kept");
         // Samples 0, 5000, 9000, 12000, 20000 with a 10 s window.
         QTest::newRow("before first sample empties") << qint64(-1) << QList<qint64>{};
-        QTest::newRow("after last only trims front") << qint64(30000) << QList<qint64>{12000, 20000};
-        QTest::newRow("inside trims both ends") << qint64(16000) << QList<qint64>{5000, 9000, 12000};
-        QTest::newRow("exactly at a sample keeps it") << qint64(12000) << QList<qint64>{0, 5000, 9000, 12000};
+        QTest::newRow("after last only trims front")
+            << qint64(30000) << QList<qint64>{12000, 20000};
+        QTest::newRow("inside trims both ends")
+            << qint64(16000) << QList<qint64>{5000, 9000, 12000};
+        QTest::newRow("exactly at a sample keeps it")
+            << qint64(12000) << QList<qint64>{0, 5000, 9000, 12000};
     }
     void rewindTo()
     {

@@ -15,9 +15,17 @@ private slots:
     {
         const QJsonObject json = TrendPlotConfig().toJson();
         const QJsonObject expected{
-            {u"timeWindowMs"_s, 10000}, {u"margin"_s, 6},     {u"autoscale"_s, true}, {u"yMin"_s, -1.0},
-            {u"yMax"_s, 1.0},           {u"showGrid"_s, true}, {u"gridLines"_s, 5},    {u"leftAxis"_s, 40},
-            {u"bottomPad"_s, 20},       {u"sampleAndHold"_s, true}, {u"markers"_s, QJsonArray()},
+            {u"timeWindowMs"_s, 10000},
+            {u"margin"_s, 6},
+            {u"autoscale"_s, true},
+            {u"yMin"_s, -1.0},
+            {u"yMax"_s, 1.0},
+            {u"showGrid"_s, true},
+            {u"gridLines"_s, 5},
+            {u"leftAxis"_s, 40},
+            {u"bottomPad"_s, 20},
+            {u"sampleAndHold"_s, true},
+            {u"markers"_s, QJsonArray()},
         };
         QCOMPARE(json, expected);
     }
@@ -38,7 +46,8 @@ private slots:
         config.markers = {{TrendPlotConfig::Marker::Screen, 1700000000123, 0.25, u"start"_s},
                           {TrendPlotConfig::Marker::Data, 4500, 0.0, QString()}};
         // Through text, as a layout file carries it.
-        const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(config.toJson()).toJson()).object();
+        const QJsonObject reread =
+            QJsonDocument::fromJson(QJsonDocument(config.toJson()).toJson()).object();
         TrendPlotConfig loaded;
         loaded.load(reread);
         QCOMPARE(loaded.toJson(), config.toJson());
@@ -74,7 +83,9 @@ private slots:
     void acceptedValues()
     {
         TrendPlotConfig config;
-        config.load(QJsonObject{{u"timeWindowMs"_s, 1500.0}, {u"sampleAndHold"_s, false}, {u"gridLines"_s, 0},
+        config.load(QJsonObject{{u"timeWindowMs"_s, 1500.0},
+                                {u"sampleAndHold"_s, false},
+                                {u"gridLines"_s, 0},
                                 {u"unknown"_s, 5}});
         QCOMPARE(config.timeWindowMs, 1500);
         QCOMPARE(config.sampleAndHold, false);
@@ -88,12 +99,16 @@ private slots:
     void markerObjects()
     {
         TrendPlotConfig config;
-        config.load(QJsonObject{{u"markers"_s, QJsonArray{
-            QJsonObject{{u"kind"_s, u"Screen"_s}, {u"t"_s, 1234.9}, {u"xFrac"_s, 1.5}, {u"label"_s, 7}},
-            QJsonObject{{u"kind"_s, u"screen"_s}, {u"t"_s, -20.7}},
-            QJsonObject{},
-            u"not an object"_s,
-        }}});
+        config.load(
+            QJsonObject{{u"markers"_s, QJsonArray{
+                                           QJsonObject{{u"kind"_s, u"Screen"_s},
+                                                       {u"t"_s, 1234.9},
+                                                       {u"xFrac"_s, 1.5},
+                                                       {u"label"_s, 7}},
+                                           QJsonObject{{u"kind"_s, u"screen"_s}, {u"t"_s, -20.7}},
+                                           QJsonObject{},
+                                           u"not an object"_s,
+                                       }}});
         using M = TrendPlotConfig::Marker;
         const QList<M> expected{
             {M::Data, 1234, 1.5, QString()},

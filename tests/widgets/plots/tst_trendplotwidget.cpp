@@ -11,11 +11,11 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
-#include <QTimer>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -33,8 +33,9 @@ QImage render(TrendPlotWidget &plot)
 
 bool isCurveColour(QRgb pixel, const QColor &colour, int tolerance = 60)
 {
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance
+           && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+           && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
 // Rows in column x whose pixel is close to the colour.
@@ -47,7 +48,8 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &colour, int top, int
     return rows;
 }
 
-std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names, const QJsonObject &config = {})
+std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names,
+                                              const QJsonObject &config = {})
 {
     auto plot = std::make_unique<TrendPlotWidget>();
     plot->setSignalNames(names);
@@ -72,7 +74,8 @@ private slots:
         QVERIFY(plot.supportsMultipleSignals());
         QVERIFY(plot.usesSignals());
         QCOMPARE(plot.minimumSize(), QSize(220, 140));
-        QCOMPARE(static_cast<ITimeStampedConsumer *>(&plot), qobject_cast<ITimeStampedConsumer *>(&plot));
+        QCOMPARE(static_cast<ITimeStampedConsumer *>(&plot),
+                 qobject_cast<ITimeStampedConsumer *>(&plot));
         QVERIFY(qobject_cast<ITimeStampedConsumer *>(static_cast<QObject *>(&plot)));
         QCOMPARE(plot.metaObject()->className(), "TrendPlotWidget");
         QCOMPARE(plot.timeWindowMs(), 10000);
@@ -86,7 +89,8 @@ private slots:
         QTest::newRow("bare name") << QStringList{u"rpm"_s} << u"rpm"_s << true;
         QTest::newRow("other signal") << QStringList{u"rpm"_s} << u"boost"_s << false;
         QTest::newRow("case differs") << QStringList{u"RPM"_s} << u"rpm"_s << false;
-        QTest::newRow("labelled entry plots its signal") << QStringList{u"rpm : Engine speed"_s} << u"rpm"_s << true;
+        QTest::newRow("labelled entry plots its signal")
+            << QStringList{u"rpm : Engine speed"_s} << u"rpm"_s << true;
         QTest::newRow("padded entry") << QStringList{u"  rpm "_s} << u"rpm"_s << true;
     }
     void acceptsConfiguredSignalsOnly()
@@ -122,11 +126,13 @@ private slots:
 
     void rewindAndMarkers()
     {
-        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"markers"_s, QJsonArray{
-            QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 1}},
-            QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s1"_s}},
-            QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 2}},
-            QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s2"_s}}}}});
+        auto plot = externalPlot(
+            {u"a"_s}, {{u"sampleAndHold"_s, false},
+                       {u"markers"_s,
+                        QJsonArray{QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 1}},
+                                   QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s1"_s}},
+                                   QJsonObject{{u"kind"_s, u"data"_s}, {u"t"_s, 2}},
+                                   QJsonObject{{u"kind"_s, u"screen"_s}, {u"label"_s, u"s2"_s}}}}});
         for (qint64 t : {0, 5000, 9000, 12000, 20000}) {
             plot->setExternalTimeMs(t);
             plot->setValueForSignalAt(u"a"_s, double(t), double(t) / 1000.0);
@@ -188,7 +194,8 @@ private slots:
 
     void gridAndWindowBelowOneDraw()
     {
-        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, 0}, {u"timeWindowMs"_s, -5}, {u"sampleAndHold"_s, false}});
+        auto plot = externalPlot(
+            {u"a"_s}, {{u"gridLines"_s, 0}, {u"timeWindowMs"_s, -5}, {u"sampleAndHold"_s, false}});
         plot->setExternalTimeMs(1000);
         plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
         const QImage image = render(*plot);
@@ -202,8 +209,11 @@ private slots:
     void linearCurvePixels()
     {
         // Range 0..10 manual, 10 s window ending at 10 s: one ramp from 0 to 10.
-        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"autoscale"_s, false},
-                                             {u"yMin"_s, 0.0}, {u"yMax"_s, 10.0}, {u"showGrid"_s, false}});
+        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false},
+                                            {u"autoscale"_s, false},
+                                            {u"yMin"_s, 0.0},
+                                            {u"yMax"_s, 10.0},
+                                            {u"showGrid"_s, false}});
         plot->setExternalTimeMs(10000);
         plot->setValueForSignalAt(u"a"_s, 0.0, 0.0);
         plot->setValueForSignalAt(u"a"_s, 10.0, 10.0);
@@ -215,16 +225,21 @@ private slots:
             const QList<int> rows = rowsOf(image, x, Qt::black, area.top() + 30, area.bottom() - 2);
             QVERIFY2(!rows.isEmpty(), qPrintable(u"no curve at x=%1"_s.arg(x)));
             const int expected = scale.yOfValue(10.0 * f);
-            QVERIFY2(std::abs(rows.first() - expected) <= 2 && std::abs(rows.last() - expected) <= 2,
-                     qPrintable(u"x=%1 rows %2..%3 expected %4"_s.arg(x).arg(rows.first()).arg(rows.last()).arg(expected)));
+            QVERIFY2(std::abs(rows.first() - expected) <= 2
+                         && std::abs(rows.last() - expected) <= 2,
+                     qPrintable(u"x=%1 rows %2..%3 expected %4"_s.arg(x)
+                                    .arg(rows.first())
+                                    .arg(rows.last())
+                                    .arg(expected)));
         }
     }
 
     void stepCurvePixels()
     {
         // Step 0 -> 8 at 5 s; palette entry 1 is red.
-        auto plot = externalPlot({u"x"_s, u"a"_s}, {{u"autoscale"_s, false}, {u"yMin"_s, 0.0}, {u"yMax"_s, 10.0},
-                                                     {u"showGrid"_s, false}});
+        auto plot = externalPlot(
+            {u"x"_s, u"a"_s},
+            {{u"autoscale"_s, false}, {u"yMin"_s, 0.0}, {u"yMax"_s, 10.0}, {u"showGrid"_s, false}});
         plot->setExternalTimeMs(10000);
         plot->setValueForSignalAt(u"a"_s, 0.0, 0.0);
         plot->setValueForSignalAt(u"a"_s, 8.0, 5.0);
@@ -242,7 +257,8 @@ private slots:
         QVERIFY(rowsOf(image, scale.xOfTime(6000), red, low - 10, low).isEmpty());
         const QList<int> jump = rowsOf(image, jumpX, red, area.top(), area.bottom());
         QVERIFY(jump.first() <= high + 1 && jump.last() >= low - 1);
-        QVERIFY(rowsOf(image, jumpX + 3, red, (high + low) / 2 - 5, (high + low) / 2 + 5).isEmpty());
+        QVERIFY(
+            rowsOf(image, jumpX + 3, red, (high + low) / 2 - 5, (high + low) / 2 + 5).isEmpty());
         // Held to the right edge.
         QVERIFY(!rowsOf(image, area.right() - 1, red, high - 2, high + 2).isEmpty());
     }
@@ -258,7 +274,8 @@ private slots:
         // No visible sample: range -1..1, the line at 0.5.
         const TrendScale scale(area, 60000, 10000, -1, 1);
         for (int x : {area.left() + 2, area.center().x(), area.right() - 2})
-            QVERIFY(!rowsOf(image, x, Qt::black, scale.yOfValue(0.5) - 2, scale.yOfValue(0.5) + 2).isEmpty());
+            QVERIFY(!rowsOf(image, x, Qt::black, scale.yOfValue(0.5) - 2, scale.yOfValue(0.5) + 2)
+                         .isEmpty());
     }
 
     void hoverReadOut()
@@ -272,7 +289,8 @@ private slots:
         const QRgb background = plot->palette().color(QPalette::Window).rgb();
         const auto boxFill = [&](const QImage &image, int x, int y) {
             return QColor(image.pixel(x, y)) != QColor(background)
-                && std::abs(qRed(image.pixel(x, y)) - 255) < 30 && std::abs(qBlue(image.pixel(x, y)) - 255) < 30;
+                   && std::abs(qRed(image.pixel(x, y)) - 255) < 30
+                   && std::abs(qBlue(image.pixel(x, y)) - 255) < 30;
         };
         const int leftX = area.left() + 60;
         QTest::mouseMove(plot.get(), QPoint(leftX, area.center().y()));
@@ -339,10 +357,12 @@ private slots:
         TrendHistory history;
         QRandomGenerator random(7);
         for (int i = 0; i < 10000; ++i) {
-            const double v = 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
+            const double v =
+                10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
             history.store(u"a"_s, i, std::round(v * 2) / 2, stepStyle);
         }
-        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2, 16 + noise / 2);
+        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2,
+                               16 + noise / 2);
         const auto draw = [&](TrendCurvePainter::Detail detail) {
             QImage image(800, 400, QImage::Format_ARGB32);
             image.fill(Qt::white);
@@ -368,8 +388,9 @@ private slots:
                 const QRgb a = fast.pixel(x, y);
                 const QRgb b = literal.pixel(x, y);
                 inked += (a != 0xffffffff || b != 0xffffffff);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
                 worst = std::max(worst, d);
                 differing += d > 64;
             }
@@ -377,7 +398,8 @@ private slots:
         qDebug("inked %lld, differing by more than 64: %lld, worst %d", inked, differing, worst);
         QVERIFY(inked > 1000);
         // Only antialiased edge pixels may differ, and only a little of them.
-        QVERIFY2(differing * 100 <= inked, qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
+        QVERIFY2(differing * 100 <= inked,
+                 qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
     }
 
     // A fast device puts many samples on each millisecond stamp; curves walk
@@ -393,7 +415,8 @@ private slots:
             const QByteArray style = step ? "step" : "linear";
             QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << qint64(0);
             QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << false << qint64(0);
-            QTest::newRow(style + ", stamps stepping back") << step << 5 << false << true << qint64(0);
+            QTest::newRow(style + ", stamps stepping back")
+                << step << 5 << false << true << qint64(0);
             QTest::newRow(style + ", rewound") << step << 8 << true << false << qint64(4321);
         }
     }
@@ -434,7 +457,8 @@ private slots:
 
         double lo = std::numeric_limits<double>::infinity();
         double hi = -lo;
-        for (auto it = buffer.begin() + TrendHistory::firstAtOrAfter(buffer, now - window); it != buffer.end(); ++it) {
+        for (auto it = buffer.begin() + TrendHistory::firstAtOrAfter(buffer, now - window);
+             it != buffer.end(); ++it) {
             if (!std::isnan(it->value))
                 lo = std::min(lo, it->value), hi = std::max(hi, it->value);
         }
@@ -499,7 +523,8 @@ private slots:
             // Steps store a repeated value only on a new stamp, so each stamp
             // gets two values to form runs.
             for (int k = 0; k < (stepStyle ? 2 : 1); ++k)
-                history.store(u"a"_s, t, 10.0 * std::sin(t / 400.0) + random.bounded(6.0), stepStyle);
+                history.store(u"a"_s, t, 10.0 * std::sin(t / 400.0) + random.bounded(6.0),
+                              stepStyle);
         }
         history.prune(12000, window);
         const TrendScale scale(QRect(46, 30, width, 344), 12000, window, -8, 18);
@@ -533,17 +558,22 @@ private slots:
         auto *form = new QFormLayout(&dialog);
         plot.buildConfigForm(form, &dialog);
         QCOMPARE(form->rowCount(), 7);
-        const QStringList labels{u"Time window (ms):"_s, u"Autoscale Y:"_s, u"Y min:"_s, u"Y max:"_s,
-                                 u"Show grid:"_s, u"Grid lines:"_s, u"Step plot style:"_s};
+        const QStringList labels{
+            u"Time window (ms):"_s, u"Autoscale Y:"_s, u"Y min:"_s,          u"Y max:"_s,
+            u"Show grid:"_s,        u"Grid lines:"_s,  u"Step plot style:"_s};
         for (int row = 0; row < 7; ++row) {
-            auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            auto *label =
+                qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
             QVERIFY(label);
             QCOMPARE(label->text(), labels[row]);
         }
         auto *window = qobject_cast<QSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
-        auto *autoscale = qobject_cast<QCheckBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget());
-        auto *yMin = qobject_cast<QDoubleSpinBox *>(form->itemAt(2, QFormLayout::FieldRole)->widget());
-        auto *yMax = qobject_cast<QDoubleSpinBox *>(form->itemAt(3, QFormLayout::FieldRole)->widget());
+        auto *autoscale =
+            qobject_cast<QCheckBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget());
+        auto *yMin =
+            qobject_cast<QDoubleSpinBox *>(form->itemAt(2, QFormLayout::FieldRole)->widget());
+        auto *yMax =
+            qobject_cast<QDoubleSpinBox *>(form->itemAt(3, QFormLayout::FieldRole)->widget());
         auto *grid = qobject_cast<QSpinBox *>(form->itemAt(5, QFormLayout::FieldRole)->widget());
         auto *step = qobject_cast<QCheckBox *>(form->itemAt(6, QFormLayout::FieldRole)->widget());
         QVERIFY(window && autoscale && yMin && yMax && grid && step);

@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(scale.xOfTime(10000), 10);
         QCOMPARE(scale.xOfTime(15000), 60);
         QCOMPARE(scale.xOfTime(20000), 110);
-        QCOMPARE(scale.xOfTime(0), 10);   // clamped
+        QCOMPARE(scale.xOfTime(0), 10); // clamped
         QCOMPARE(scale.xOfTime(30000), 110);
         QCOMPARE(scale.xForFraction(0.005), 11); // 0.5 rounds away from zero
         QCOMPARE(scale.yOfValue(0), 120);
@@ -87,8 +87,8 @@ private slots:
         QStringList labels;
         for (int i = 0; i <= 5; ++i)
             labels.append(TrendScale::timeTickLabel(10000, i, 5));
-        QCOMPARE(labels, (QStringList{u"-10.000s"_s, u"-8.000s"_s, u"-6.000s"_s, u"-4.000s"_s, u"-2.000s"_s,
-                                      u"0.000s"_s}));
+        QCOMPARE(labels, (QStringList{u"-10.000s"_s, u"-8.000s"_s, u"-6.000s"_s, u"-4.000s"_s,
+                                      u"-2.000s"_s, u"0.000s"_s}));
         QCOMPARE(TrendScale::timeTickLabel(1000, 1, 3), u"-0.667s"_s);
     }
 
