@@ -15,7 +15,6 @@
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
-#include "widgets/errorconsolewidget.h"
 #include "widgets/plots/trendplotwidget.h"
 
 #include <QCheckBox>
@@ -431,9 +430,7 @@ void Polaxis::connectClicked()
     qCDebug(lcWindow) << "Connect clicked";
     if (serialManager->isOpen()) {
         serialManager->close();
-        connectButton->setText(u"Connect"_s);
-        lineRateTimer->stop();
-        lineRateLabel->clear();
+        onPortClosed();
         return;
     }
     SerialSettings settings;

@@ -102,6 +102,7 @@ private:
 
     void connectClicked();
     void onSerialError(const QString &message);
+    // The button offers Connect again and the line-rate read-out clears.
     void onPortClosed();
     void updateLineRate();
 
@@ -144,11 +145,6 @@ private:
     QDoubleSpinBox *speedBox = nullptr;
     QCheckBox *useRecordingDefinitionsBox = nullptr;
     QTimer *seekTimer = nullptr;
-    bool sliderDragging = false;
-    int pendingSliderValue = -1; // -1 while no slider drag is pending
-    double lastHistoryWindow = -1.0;
-
-    bool recording = false;
 
     QMap<QString, double> lastValues; // latest raw value of every signal seen
     QString m_projectDir;

@@ -1,7 +1,7 @@
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 
-#include "canvas/uidriver.h"
+#include "common/modaldriver.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/probewidget.h"
 

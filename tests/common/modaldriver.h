@@ -1,15 +1,43 @@
 #pragma once
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
-// Answers modal dialogs that the code under test opens with exec(): once a
-// modal widget of type T that was not handled before is active, the handler
+// The popup menu or modal dialog the code under test is showing, if any.
+inline QWidget *shownModalWidget()
+{
+    QWidget *shown = QApplication::activePopupWidget();
+    if (!shown)
+        shown = QApplication::activeModalWidget();
+    return shown && shown->isVisible() ? shown : nullptr;
+}
+
+// Runs action once on the first shown popup or modal widget of type T. The
+// returned watcher may be deleted to give up waiting.
+template<typename T>
+QTimer *whenShown(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        T *shown = qobject_cast<T *>(shownModalWidget());
+        if (!shown)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(shown);
+    });
+    timer->start();
+    return timer;
+}
+
+// Answers the modal dialogs and popup menus that the code under test opens
+// with their own event loops: once one of type T that was not handled before
+// is shown, the handler
 // runs on it. Handlers queue up, so a test can script a whole sequence of
 // dialogs before triggering the code that shows them.
 class ModalDriver : public QObject
@@ -41,7 +69,7 @@ public:
 private:
     void poll()
     {
-        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *modal = shownModalWidget();
         if (!modal || modal == m_last || m_steps.empty())
             return;
         if (m_steps.front()(modal)) {

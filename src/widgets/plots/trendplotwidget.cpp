@@ -84,11 +84,12 @@ QRect TrendPlotWidget::plotRect() const
                                 m_config.bottomPad);
 }
 
-bool TrendPlotWidget::acceptsSignal(const QString &name, const QString &base) const
+bool TrendPlotWidget::acceptsSignal(const QString &base) const
 {
-    // Entries are matched by base name, so "speed : Vehicle speed" plots the
-    // values routing delivers for speed, as the legend and hover expect.
-    return signalNames().contains(name) || signalBaseNames().contains(base);
+    // Entries are matched by base name (an entry equal to the name itself has
+    // that base name too), so "speed : Vehicle speed" plots the values routing
+    // delivers for speed, as the legend and hover expect.
+    return signalBaseNames().contains(base);
 }
 
 void TrendPlotWidget::stored(qint64 stampMs)
@@ -105,7 +106,7 @@ void TrendPlotWidget::prune()
 void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)
 {
     const QString base = baseName(name);
-    if (!acceptsSignal(name, base))
+    if (!acceptsSignal(base))
         return;
     // Live values are stamped on arrival; only the playback clock uses tSec.
     const qint64 stamp = m_externalClock ? TrendHistory::truncToMs(tSec * 1000.0)
@@ -120,7 +121,7 @@ void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, dou
 void TrendPlotWidget::setValueForSignal(const QString &name, double value)
 {
     const QString base = baseName(name);
-    if (!acceptsSignal(name, base))
+    if (!acceptsSignal(base))
         return;
     const qint64 stamp = nowMs();
     if (!m_history.storeIfChanged(base, stamp, value))

@@ -80,7 +80,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    bool acceptsSignal(const QString &name, const QString &base) const;
+    bool acceptsSignal(const QString &base) const;
     void stored(qint64 stampMs);
     void prune();
     void refresh();
