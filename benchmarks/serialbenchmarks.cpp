@@ -1,10 +1,10 @@
 // Line protocol throughput: the byte classifier beside the plain QString and
 // regular-expression classification, and ingest through a pseudo-terminal.
-#include "ptypair.h"
+#include "common/ptypair.h"
 
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
-#include "serial/linesink.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
+#include "protocol/linesink.h"
 #include "serial/serialmanager.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // itself) fills most of every pixel column and is the hard case.
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
-#include "widgets/plots/trendscale.h"
+#include "plots/trendscale.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes, cut into chunks at positions taken from the input,
 // through the framer and classifier. Checks that the events do not depend on
 // the chunking and that the byte classifier agrees with the decoded path.
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
-#include "serial/linesink.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
+#include "protocol/linesink.h"
 
 #include <QStringList>
 

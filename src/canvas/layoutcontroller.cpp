@@ -2,7 +2,7 @@
 
 #include "dashboarditem.h"
 #include "designscene.h"
-#include "layoutfile.h"
+#include "layout/layoutfile.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
-#include "serial/linesink.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
+#include "protocol/linesink.h"
 #include "serial/serialsettings.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 #include "common/modaldriver.h"
-#include "ptypair.h"
+#include "common/ptypair.h"
 #include "recordingwidget.h"
 #include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"

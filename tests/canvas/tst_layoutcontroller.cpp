@@ -2,7 +2,7 @@
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
-#include "canvas/filesizelimit.h"
+#include "common/filesizelimit.h"
 #include "common/modaldriver.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/probewidget.h"

@@ -1,4 +1,4 @@
-#include "ptypair.h"
+#include "common/ptypair.h"
 
 #include "serial/serialmanager.h"
 

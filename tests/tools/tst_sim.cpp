@@ -1,8 +1,8 @@
-#include "ptypair.h"
+#include "common/ptypair.h"
 
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
-#include "serial/linesink.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
+#include "protocol/linesink.h"
 #include "serial/serialmanager.h"
 #include "signals/signaldefinitions.h"
 

@@ -2,9 +2,9 @@
 // classifier and prints what the dashboard would make of them.
 #include "clicommands.h"
 
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
-#include "serial/linesink.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
+#include "protocol/linesink.h"
 
 #include <QCommandLineParser>
 #include <QFile>

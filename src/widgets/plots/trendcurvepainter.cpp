@@ -1,7 +1,7 @@
 #include "trendcurvepainter.h"
 
-#include "widgets/plots/trendcurve.h"
-#include "widgets/plots/trendscale.h"
+#include "plots/trendcurve.h"
+#include "plots/trendscale.h"
 
 #include <QPaintDevice>
 #include <QPainter>

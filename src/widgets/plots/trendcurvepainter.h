@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/plots/trendcurvelayer.h"
-#include "widgets/plots/trendhistory.h"
+#include "plots/trendhistory.h"
 
 #include <QLine>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/plots/trendcurvepainter.h"
-#include "widgets/plots/trendscale.h"
+#include "plots/trendscale.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/plots/itimestampedconsumer.h"
 #include "widgets/plots/trendcurvepainter.h"
-#include "widgets/plots/trendhistory.h"
-#include "widgets/plots/trendplotconfig.h"
+#include "plots/trendhistory.h"
+#include "plots/trendplotconfig.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "widgets/plots/trendcurve.h"
+#include "plots/trendcurve.h"
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
-#include "widgets/plots/trendscale.h"
+#include "plots/trendscale.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "widgets/plots/trendplotconfig.h"
+#include "plots/trendplotconfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "trendcurve.h"
 
-#include "widgets/plots/trendscale.h"
+#include "plots/trendscale.h"
 
 #include <algorithm>
 #include <cmath>

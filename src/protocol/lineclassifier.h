@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/nametable.h"
+#include "protocol/nametable.h"
 
 #include <QByteArrayView>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "canvas/layoutfile.h"
+#include "layout/layoutfile.h"
 
-#include "canvas/filesizelimit.h"
+#include "common/filesizelimit.h"
 
 #include <QCoreApplication>
 #include <QDir>

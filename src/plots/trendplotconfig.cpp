@@ -1,6 +1,6 @@
 #include "trendplotconfig.h"
 
-#include "widgets/plots/trendhistory.h"
+#include "plots/trendhistory.h"
 
 #include <QJsonArray>
 

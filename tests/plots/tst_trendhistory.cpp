@@ -1,4 +1,4 @@
-#include "widgets/plots/trendhistory.h"
+#include "plots/trendhistory.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/plots/trendhistory.h"
+#include "plots/trendhistory.h"
 
 #include <QLine>
 #include <QList>

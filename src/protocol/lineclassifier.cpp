@@ -1,6 +1,6 @@
 #include "lineclassifier.h"
 
-#include "serial/linesink.h"
+#include "protocol/linesink.h"
 
 #include <QElapsedTimer>
 #include <QLatin1StringView>

@@ -1,7 +1,7 @@
 #include "recordingsink.h"
 
-#include "serial/lineclassifier.h"
-#include "serial/lineframer.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineframer.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "widgets/plots/trendscale.h"
+#include "plots/trendscale.h"
 
 #include <QTest>
 

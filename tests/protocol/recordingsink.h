@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/linesink.h"
+#include "protocol/linesink.h"
 
 #include <QLocale>
 #include <QStringList>
