@@ -1,37 +1,28 @@
 #pragma once
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 
-class ClickableLabel;
+class ConnectionControls;
 class DashboardRouter;
-class DashboardWidget;
 class DesignScene;
-class PortComboBox;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
+class LayoutController;
+class MainToolbars;
+class PlaybackControls;
+class ProjectSession;
 class QGraphicsView;
-class QLabel;
 class QListWidget;
-class QSlider;
-class QStyle;
-class QTimer;
-class QToolBar;
-class QToolButton;
 class SerialManager;
 class SignalDefinitions;
 
-// The dashboard's main window: three toolbar rows, the widget palette, the
-// canvas and the status bar. It settles the project folder at start-up,
-// owns the serial port and the definitions in force, runs the operating
-// modes and routes what the device sends to the widgets.
+// The dashboard's main window. It owns the long-lived pieces (serial port,
+// canvas, router, toolbars and the controls on them, project session,
+// layouts), connects them, and runs the operating modes that decide what
+// the canvas and the incoming data do. The work itself lives in those
+// pieces; the window's operations of the same names forward to them.
 class Polaxis : public QMainWindow
 {
     Q_OBJECT
@@ -68,11 +59,11 @@ public:
     void routeValueAt(const QString &name, double raw, double tSec);
     void routeState(const QString &groupId, const QString &stateId, const QString &label);
 
-    QString projectDir() const { return m_projectDir; }
+    QString projectDir() const;
     SignalDefinitions *activeDefinitions() const { return m_activeDefinitions; }
-    DesignScene *designScene() const { return scene; }
-    SerialManager *serial() const { return serialManager; }
-    QMap<QString, double> latestValues() const { return lastValues; }
+    DesignScene *designScene() const { return m_scene; }
+    SerialManager *serial() const { return m_serial; }
+    QMap<QString, double> latestValues() const { return m_lastValues; }
 
 signals:
     void signalsDefChanged(const QString &defPath);
@@ -93,25 +84,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QToolBar *addStyledToolbar(const QString &title, const QString &objectName);
-    void buildControlsToolbar();
-    void buildSerialControls(QToolBar *toolbar);
-    void buildExportToolbar();
-    void buildIoToolbar();
     void buildCentralArea();
+    void connectActions();
+    void connectSerial();
 
-    void connectClicked();
-    void onSerialError(const QString &message);
-    // The button offers Connect again and the line-rate read-out clears.
-    void onPortClosed();
-    void updateLineRate();
+    void onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);
+    void setActiveDefinitions(SignalDefinitions *definitions);
 
     void onLineParsed(double timestamp, const QMap<QString, double> &values);
     void onStateParsed(double timestamp, const QString &groupId, const QString &stateId);
     void onErrorParsed(double timestamp, const QString &errorId);
     void onMessageParsed(double timestamp, const QString &text);
-    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
-                      double tSec);
+    bool isReplaying() const { return m_mode == Play || m_mode == Pause; }
 
     void showModeStatus(Mode m);
     void updateStopAction();
@@ -122,49 +106,21 @@ private:
     void useOwnClockOnTrendPlots();
     void repaintDashboardWidgets();
 
-    void closeSoon();
-
     Mode m_mode = Idle;
-    DesignScene *scene = nullptr;
-    QGraphicsView *view = nullptr;
-    QListWidget *paletteList = nullptr;
-    std::unique_ptr<DashboardRouter> router;
+    DesignScene *m_scene = nullptr;
+    QGraphicsView *m_view = nullptr;
+    QListWidget *m_paletteList = nullptr;
+    std::unique_ptr<DashboardRouter> m_router;
+    std::unique_ptr<LayoutController> m_layouts;
+    SerialManager *m_serial = nullptr;
+    ProjectSession *m_project = nullptr;
+    ConnectionControls *m_connection = nullptr;
+    PlaybackControls *m_playback = nullptr;
+    MainToolbars *m_toolbars = nullptr;
 
-    SerialManager *serialManager = nullptr;
-    PortComboBox *portCombo = nullptr;
-    QComboBox *baudCombo = nullptr;
-    QToolButton *connectButton = nullptr;
-    QLabel *lineRateLabel = nullptr; // permanent status read-out while a port is open
-    QTimer *lineRateTimer = nullptr;
-    qint64 lastLineCount = 0;
-
-    QString playbackFile;
-    ClickableLabel *fileLabel = nullptr;
-    QLabel *timeLabel = nullptr;
-    QSlider *positionSlider = nullptr;
-    QDoubleSpinBox *speedBox = nullptr;
-    QCheckBox *useRecordingDefinitionsBox = nullptr;
-    QTimer *seekTimer = nullptr;
-
-    QMap<QString, double> lastValues; // latest raw value of every signal seen
-    QString m_projectDir;
+    QMap<QString, double> m_lastValues; // latest raw value of every signal seen
     // Interprets incoming and replayed data: the project's definitions, or a
     // recording's own while one is replayed with them.
     SignalDefinitions *m_activeDefinitions = nullptr;
-    std::unique_ptr<SignalDefinitions> recordingDefinitions;
-
-    QStyle *toolbarStyle = nullptr;
-    QToolBar *controlsToolbar = nullptr;
-    QToolBar *exportToolbar = nullptr;
-    QToolBar *ioToolbar = nullptr;
-    QAction *designAction = nullptr;
-    QAction *saveLayoutAction = nullptr;
-    QAction *loadLayoutAction = nullptr;
-    QAction *recordAction = nullptr;
-    QAction *stopAction = nullptr;
-    QAction *playAction = nullptr;
-    QAction *signalsAction = nullptr;
-    QAction *eventsAction = nullptr;
-    QIcon stopIcon;
-    QIcon pauseIcon;
+    std::unique_ptr<SignalDefinitions> m_recordingDefinitions;
 };
