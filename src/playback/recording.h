@@ -70,6 +70,7 @@ public:
 private:
     friend class RecordingBuilder;
     friend class RecordingValueCursor;
+    friend class RecordingSnapshotCursor;
 
     explicit Recording(std::shared_ptr<const RecordingData> data);
     // The events of one frame, as an index range.

@@ -1,6 +1,7 @@
 #include "recordingdump.h"
 
 #include "playback/recordingbuilder.h"
+#include "playback/recordingsnapshotcursor.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -40,8 +41,8 @@ private slots:
     void copiesShareAndOutliveTheBuilder();
 };
 
-// The compact storage against the plain model: a QMap carried frame by
-// frame. The random recording mixes lines that set nothing, repeat the
+// The compact storage, and the cursors over it, against the plain model: a
+// QMap carried frame by frame. The random recording mixes lines that set nothing, repeat the
 // carried value, set a name twice, and use -0 and NaN.
 void TestRecording::valuesAgreeWithCarriedMaps()
 {
@@ -79,6 +80,9 @@ void TestRecording::valuesAgreeWithCarriedMaps()
     QCOMPARE(recording.signalNames(), sortedNames);
     QCOMPARE(recording.frameCount(), reference.size());
 
+    RecordingSnapshotCursor snapshots(recording);
+    RecordingSnapshotCursor jumping(recording);
+    QMap<QString, double> kept;
     QList<RecordingValueCursor> cursors;
     for (int signal = 0; signal < sortedNames.size(); ++signal)
         cursors.append(RecordingValueCursor(recording, signal));
@@ -86,6 +90,13 @@ void TestRecording::valuesAgreeWithCarriedMaps()
         QVERIFY2(sameValues(recording.values(frame), reference[frame]),
                  qPrintable(u"frame %1"_s.arg(frame)));
         QVERIFY(sameValues(recording.frame(frame).values, reference[frame]));
+        QVERIFY(sameValues(snapshots.valuesAt(frame), reference[frame]));
+        if (frame == 1000)
+            kept = snapshots.valuesAt(frame); // a receiver keeping its copy
+        const int jump = random.bounded(recording.frameCount());
+        QVERIFY(sameValues(jumping.valuesAt(jump), reference[jump]));
+        const int step = std::min(jump + random.bounded(100), recording.frameCount() - 1);
+        QVERIFY(sameValues(jumping.valuesAt(step), reference[step]));
         for (int signal = 0; signal < sortedNames.size(); ++signal) {
             const QString &name = sortedNames[signal];
             double direct = -1, walked = -1;
@@ -99,6 +110,9 @@ void TestRecording::valuesAgreeWithCarriedMaps()
             }
         }
     }
+
+    QVERIFY(sameValues(kept, reference[1000]));
+    QVERIFY(snapshots.valuesAt(recording.frameCount()).isEmpty());
 
     // A cursor may skip frames.
     RecordingValueCursor skipping(recording, recording.signalIndex(u"rpm"_s));
