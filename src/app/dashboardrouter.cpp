@@ -7,6 +7,7 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QDateTime>
@@ -49,11 +50,36 @@ void DashboardRouter::routeValue(const QString &name, double raw, double tSec) c
     deliverValue(valueTargets(), name, raw, tSec);
 }
 
+double DashboardRouter::toPhysical(const QString &name, double raw) const
+{
+    const SignalDefinitions *defs = m_active ? m_active : projectDefinitions();
+    return defs ? defs->toPhysical(name, raw) : raw;
+}
+
+void DashboardRouter::routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const
+{
+    const auto nowMs = qint64(tSec * 1000);
+    const QList<DashboardItem *> items = m_scene->dashboardItems(Qt::DescendingOrder);
+    for (DashboardItem *item : items) {
+        auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget());
+        if (!plot)
+            continue;
+        plot->setExternalClock(true);
+        plot->setExternalTimeMs(nowMs);
+        const QStringList keys = plot->signalBaseNames();
+        for (auto it = raw.constBegin(); it != raw.constEnd(); ++it) {
+            if (keys.contains(it.key()))
+                plot->setValueForSignalAt(it.key(), toPhysical(it.key(), it.value()), tSec);
+        }
+        plot->rewindTo(nowMs);
+        plot->update();
+    }
+}
+
 void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
                                    double raw, double tSec) const
 {
-    const SignalDefinitions *defs = m_active ? m_active : projectDefinitions();
-    const double value = defs ? defs->toPhysical(name, raw) : raw;
+    const double value = toPhysical(name, raw);
     // Live values carry the time of their delivery, read once per value.
     const double t = tSec < 0 ? wallClockSeconds() : tSec;
     for (DashboardWidget *widget : targets) {

@@ -39,6 +39,11 @@ public:
     void routeError(double tSec, const QString &errorId) const;
     void routeMessage(double tSec, const QString &text) const;
 
+    // Replayed values reach the top-level trend plots first, on the
+    // recording's clock: each plot moves to tSec, takes the values it shows
+    // and is repainted there.
+    void routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const;
+
     void clearErrors() const;
     void clearMessages() const;
 
@@ -47,6 +52,7 @@ public:
 private:
     // The widgets that may receive values, topmost first.
     QList<DashboardWidget *> valueTargets() const;
+    double toPhysical(const QString &name, double raw) const;
     void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
                       double tSec) const;
 

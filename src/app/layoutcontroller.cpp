@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -25,7 +27,7 @@ LayoutController::LayoutController(QMainWindow *window, DesignScene *scene)
     , m_scene(scene)
 {}
 
-void LayoutController::saveLayout(const QString &projectDir)
+bool LayoutController::saveLayout(const QString &projectDir)
 {
     LayoutDocument document;
     document.items = SceneLayout::capture(m_scene);
@@ -35,23 +37,35 @@ void LayoutController::saveLayout(const QString &projectDir)
     const QString path = QFileDialog::getSaveFileName(m_window, u"Save Layout"_s,
                                                       folder + u"/layout.json"_s, fileFilter);
     if (path.isEmpty())
-        return;
+        return false;
 
     document.windowGeometry = m_window->saveGeometry();
     document.windowState = m_window->saveState(0);
     document.isMaximized = m_window->isMaximized();
     document.isFullScreen = m_window->isFullScreen();
-    if (!LayoutFile::write(path, document))
+    if (!LayoutFile::write(path, document)) {
         QMessageBox::warning(m_window, u"Error"_s, u"Could not save layout."_s);
+        return false;
+    }
+    return true;
 }
 
-void LayoutController::loadLayout(const QString &projectDir)
+bool LayoutController::loadLayout(const QString &projectDir)
 {
     const QString path = QFileDialog::getOpenFileName(m_window, u"Load Layout"_s,
                                                       layoutsFolder(projectDir), fileFilter);
     if (path.isEmpty())
-        return;
-    loadLayoutFile(path);
+        return false;
+    return loadLayoutFile(path);
+}
+
+QByteArray LayoutController::fingerprint() const
+{
+    QJsonArray items;
+    const QList<LayoutItemRecord> records = SceneLayout::capture(m_scene);
+    for (const LayoutItemRecord &record : records)
+        items.append(LayoutFile::itemToJson(record));
+    return QJsonDocument(items).toJson(QJsonDocument::Compact);
 }
 
 bool LayoutController::loadLayoutFile(const QString &path)

@@ -3,18 +3,40 @@
 #include "clickablelabel.h"
 #include "toolbarstyle.h"
 
+#include "canvas/designscene.h"
+#include "playback/recordingreader.h"
+#include "playback/signalplaybackengine.h"
+#include "widgets/plots/trendplotwidget.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
-PlaybackControls::PlaybackControls(QObject *parent)
-    : QObject(parent)
+namespace {
+// A load that takes longer than this shows a progress dialog.
+constexpr int progressDelayMs = 500;
+} // namespace
+
+PlaybackControls::PlaybackControls(SignalPlaybackEngine *engine, DesignScene *scene,
+                                   QWidget *window)
+    : QObject(window)
+    , m_engine(engine)
+    , m_scene(scene)
+    , m_window(window)
     , m_speedBox(new QDoubleSpinBox)
     , m_useRecordingDefinitionsBox(new QCheckBox(u"Use recording\u2019s definitions"_s))
     , m_fileLabel(new ClickableLabel(u"No file selected"_s))
@@ -33,6 +55,22 @@ PlaybackControls::PlaybackControls(QObject *parent)
     m_positionSlider->setMinimumWidth(300);
     m_positionSlider->setMaximumWidth(500);
     m_seekTimer->setSingleShot(true);
+
+    m_engine->attachSlider(sliderMaxSteps);
+    connect(m_engine, &SignalPlaybackEngine::sliderPositionChanged, m_positionSlider,
+            &QSlider::setValue);
+    connect(m_speedBox, &QDoubleSpinBox::valueChanged, m_engine,
+            &SignalPlaybackEngine::setPlaybackRate);
+    connect(m_fileLabel, &ClickableLabel::clicked, this, &PlaybackControls::selectRequested);
+    connect(m_useRecordingDefinitionsBox, &QCheckBox::toggled, this,
+            &PlaybackControls::definitionsChoiceChanged);
+    connect(m_positionSlider, &QSlider::sliderPressed, this, &PlaybackControls::onSliderPressed);
+    connect(m_positionSlider, &QSlider::sliderMoved, this, &PlaybackControls::onSliderMoved);
+    connect(m_positionSlider, &QSlider::actionTriggered, this, &PlaybackControls::onSliderAction);
+    connect(m_positionSlider, &QSlider::sliderReleased, this, &PlaybackControls::onSliderReleased);
+    connect(m_positionSlider, &QSlider::valueChanged, this,
+            &PlaybackControls::onSliderValueChanged);
+    connect(m_seekTimer, &QTimer::timeout, this, &PlaybackControls::dragSeek);
 }
 
 void PlaybackControls::addSpeedTo(QToolBar *toolbar)
@@ -72,4 +110,159 @@ void PlaybackControls::updatePlaybackFileDisplay()
 bool PlaybackControls::useRecordingDefinitions() const
 {
     return m_useRecordingDefinitionsBox->isChecked();
+}
+
+bool PlaybackControls::selectPlaybackFile(const QString &projectDir)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        m_window, u"Open Recording"_s, projectDir + u"/recordings"_s, u"Recordings (*.rec)"_s);
+    bool selected = false;
+    if (!path.isEmpty()) {
+        setPlaybackFile(path);
+        if (!loadPlaybackFile()) {
+            QMessageBox::warning(m_window, u"Error"_s, u"Failed to load playback file"_s);
+            return false;
+        }
+        selected = true;
+        emit recordingSelected();
+    }
+    m_scene->forEachWidget<TrendPlotWidget>(
+        [](TrendPlotWidget *plot) { plot->clearDataMarkers(); });
+    return selected;
+}
+
+bool PlaybackControls::loadPlaybackFile()
+{
+    const QFileInfo info(m_playbackFile);
+    // Reading a large recording takes seconds; one that is already loaded
+    // and unchanged on disk is kept, with the engine's position.
+    if (!m_loadedFile.isEmpty() && info.absoluteFilePath() == m_loadedFile && info.exists()
+        && info.size() == m_loadedSize && info.lastModified() == m_loadedModified
+        && m_engine->recording().frameCount() > 0)
+        return true;
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer sincePump;
+    sincePump.start();
+    const auto onProgress = [&](qint64 done, qint64 total) {
+        if (sincePump.elapsed() < 30)
+            return true;
+        sincePump.restart();
+        if (!progress && clock.elapsed() > progressDelayMs) {
+            progress = std::make_unique<QProgressDialog>(u"Loading %1\u2026"_s.arg(info.fileName()),
+                                                         u"Cancel"_s, 0, 1000, m_window);
+            progress->setWindowTitle(u"Open Recording"_s);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        if (progress) {
+            progress->setValue(total > 0 ? int(1000 * done / total) : 0);
+            if (progress->wasCanceled())
+                return false;
+        }
+        // Live data keeps arriving and the window keeps painting while a
+        // long recording is read.
+        QApplication::processEvents();
+        return true;
+    };
+    std::optional<Recording> recording = RecordingReader::readFile(m_playbackFile, onProgress);
+    m_loadedFile.clear();
+    if (!recording || recording->isEmpty()) {
+        m_engine->setRecording(Recording());
+        return false;
+    }
+    m_engine->setRecording(*recording);
+    m_loadedFile = info.absoluteFilePath();
+    m_loadedSize = info.size();
+    m_loadedModified = info.lastModified();
+    return true;
+}
+
+double PlaybackControls::historyWindowSeconds() const
+{
+    int largest = 0;
+    m_scene->forEachWidget<TrendPlotWidget>(
+        [&](TrendPlotWidget *plot) { largest = std::max(largest, plot->timeWindowMs()); });
+    if (largest <= 0)
+        largest = 10000;
+    return std::min(largest, 30000) / 1000.0;
+}
+
+double PlaybackControls::targetSeconds(int sliderValue) const
+{
+    return m_engine->maxTimestamp() * sliderValue / sliderMaxSteps;
+}
+
+void PlaybackControls::onSliderValueChanged(int value)
+{
+    m_timeLabel->setText(QString::number(targetSeconds(value), 'f', 3));
+}
+
+void PlaybackControls::onSliderPressed()
+{
+    if (m_engine->isPlaying())
+        m_engine->stop();
+    m_sliderDragging = true;
+    m_pendingSliderValue = m_positionSlider->value();
+    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) {
+        plot->suspendRepaint();
+        plot->setExternalClock(true);
+    });
+    if (!m_seekTimer->isActive())
+        m_seekTimer->start(100);
+}
+
+void PlaybackControls::onSliderMoved(int value)
+{
+    if (m_sliderDragging)
+        m_pendingSliderValue = value;
+}
+
+void PlaybackControls::onSliderAction()
+{
+    if (m_sliderDragging)
+        m_pendingSliderValue = m_positionSlider->value();
+}
+
+void PlaybackControls::dragSeek()
+{
+    if (!m_sliderDragging || m_pendingSliderValue < 0)
+        return;
+    const double window = historyWindowSeconds();
+    if (std::abs(window - m_lastHistoryWindow) > 0.1) {
+        m_engine->setHistoryWindow(std::clamp(window, 0.1, 60.0));
+        m_lastHistoryWindow = window;
+    }
+    const double target = targetSeconds(m_pendingSliderValue);
+    m_engine->seek(target);
+    moveTrendPlotsTo(target);
+    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->update(); });
+    if (m_sliderDragging)
+        m_seekTimer->start(100);
+}
+
+void PlaybackControls::onSliderReleased()
+{
+    m_sliderDragging = false;
+    m_seekTimer->stop();
+    const int value = m_pendingSliderValue >= 0 ? m_pendingSliderValue : m_positionSlider->value();
+    m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
+    const double target = targetSeconds(value);
+    m_engine->seek(target);
+    moveTrendPlotsTo(target);
+    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->resumeRepaint(); });
+    if (m_windowPlaying)
+        m_engine->start();
+}
+
+void PlaybackControls::moveTrendPlotsTo(double seconds)
+{
+    const auto ms = qint64(seconds * 1000);
+    m_scene->forEachWidget<TrendPlotWidget>([ms](TrendPlotWidget *plot) {
+        plot->setExternalClock(true);
+        plot->setExternalTimeMs(ms);
+        plot->rewindTo(ms);
+    });
 }

@@ -7,10 +7,13 @@
 #include "maintoolbars.h"
 #include "playbackcontrols.h"
 #include "projectsession.h"
+#include "recorder.h"
+#include "recordingdefinitions.h"
 #include "windowlog.h"
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
+#include "playback/signalplaybackengine.h"
 #include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -19,11 +22,14 @@
 #include "widgets/plots/trendplotwidget.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,17 +63,27 @@ Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
 {
     new FramePacer(this);
+    m_scene = new DesignScene(this);
+    m_router = std::make_unique<DashboardRouter>(m_scene);
     m_serial = new SerialManager(this);
+    m_engine = new SignalPlaybackEngine(this);
     m_project = new ProjectSession(this, statusBar());
     m_connection = new ConnectionControls(m_serial, statusBar(), this);
-    m_playback = new PlaybackControls(this);
+    m_playback = new PlaybackControls(m_engine, m_scene, this);
+    m_recorder = new Recorder(m_serial, m_scene, this, statusBar());
     m_toolbars = new MainToolbars(this, m_connection, m_playback);
+    // The mode stays in view when a passing message replaces it.
+    m_modeLabel = new QLabel;
+    m_modeLabel->setObjectName(u"modeLabel"_s);
+    statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
     connectActions();
     connectSerial();
+    connectPlayback();
 
     setMode(Idle);
     m_paletteList->setEnabled(false);
+    m_savedLayout = m_layouts->fingerprint();
     setActiveDefinitions(projectDefinitions());
 }
 
@@ -88,7 +104,6 @@ void Polaxis::buildCentralArea()
     row->addWidget(m_paletteList);
 
     auto *column = new QVBoxLayout;
-    m_scene = new DesignScene(this);
     m_view = new QGraphicsView(m_scene);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -98,7 +113,6 @@ void Polaxis::buildCentralArea()
     row->addLayout(column);
     setCentralWidget(central);
     m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
-    m_router = std::make_unique<DashboardRouter>(m_scene);
     m_layouts = std::make_unique<LayoutController>(this, m_scene);
 
     connect(m_paletteList, &QListWidget::itemDoubleClicked, this,
@@ -110,8 +124,8 @@ void Polaxis::connectActions()
     connect(m_toolbars->designAction, &QAction::triggered, this, &Polaxis::designButton);
     connect(m_toolbars->saveLayoutAction, &QAction::triggered, this, &Polaxis::saveButton);
     connect(m_toolbars->loadLayoutAction, &QAction::triggered, this, &Polaxis::loadButton);
-    // Recording, playback and the exports are not wired yet: Record and the
-    // two export actions do nothing.
+    connect(m_toolbars->recordAction, &QAction::triggered, this, &Polaxis::recordButton);
+    // The exports are not wired yet: their actions do nothing.
     connect(m_toolbars->stopAction, &QAction::triggered, this, &Polaxis::stopButton);
     connect(m_toolbars->playAction, &QAction::triggered, this, &Polaxis::playButton);
 
@@ -126,6 +140,39 @@ void Polaxis::connectSerial()
     connect(m_serial, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
     connect(m_serial, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
     connect(m_serial, &SerialManager::unrecognizedParsed, this, &Polaxis::onMessageParsed);
+}
+
+void Polaxis::connectPlayback()
+{
+    // For one emission the receivers run in this order: the trend plots take
+    // a replayed frame on the recording's clock before every widget gets it
+    // through the router.
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdated, this,
+            [this](const QMap<QString, double> &values) {
+                if (isReplaying())
+                    return;
+                rememberValues(values);
+                m_router->routeValues(values);
+            });
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
+            &Polaxis::onPlaybackValuesAt);
+    connect(m_engine, &SignalPlaybackEngine::stateEvent, this, &Polaxis::onPlaybackStateEvent);
+    connect(m_engine, &SignalPlaybackEngine::errorEvent, this, &Polaxis::onPlaybackErrorEvent);
+    connect(m_engine, &SignalPlaybackEngine::errorReset, this, &Polaxis::onPlaybackErrorReset);
+    connect(m_engine, &SignalPlaybackEngine::messageEvent, this, &Polaxis::onPlaybackMessageEvent);
+    connect(m_engine, &SignalPlaybackEngine::messageReset, this, &Polaxis::onPlaybackMessageReset);
+    connect(m_engine, &SignalPlaybackEngine::playbackFinished, this, [this] { setMode(Idle); });
+    connect(m_engine, &SignalPlaybackEngine::dataReset, this, &Polaxis::resetPlots);
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
+            [this](double timeSec, const QMap<QString, double> &values) {
+                rememberValues(values);
+                m_router->routeValues(values, timeSec);
+            });
+
+    connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
+    connect(m_playback, &PlaybackControls::definitionsChoiceChanged, this,
+            [this] { applyRecordingDefinitions(m_playback->playbackFile()); });
+    connect(m_recorder, &Recorder::recordingFailed, this, &Polaxis::onRecordingFailed);
 }
 
 void Polaxis::resizeEvent(QResizeEvent *event)
@@ -157,14 +204,14 @@ void Polaxis::createProjectSubfolders()
     m_project->createProjectSubfolders();
 }
 
-void Polaxis::chooseProjectFolder()
+bool Polaxis::chooseProjectFolder()
 {
-    m_project->chooseProjectFolder();
+    return m_project->chooseProjectFolder();
 }
 
-void Polaxis::restoreProjectFolder()
+bool Polaxis::restoreProjectFolder()
 {
-    m_project->restoreProjectFolder();
+    return m_project->restoreProjectFolder();
 }
 
 QString Polaxis::projectDir() const
@@ -202,28 +249,37 @@ void Polaxis::connectTo(const QString &portName, int baudRate)
 
 void Polaxis::onLineParsed(double timestamp, const QMap<QString, double> &values)
 {
-    Q_UNUSED(timestamp);
+    // Values from the port are neither shown nor recorded while a
+    // recording is replayed.
     if (isReplaying())
         return;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        m_lastValues.insert(it.key(), it.value());
+    rememberValues(values);
     m_router->routeValues(values);
+    m_recorder->writeValues(timestamp, values);
 }
 
 void Polaxis::onStateParsed(double timestamp, const QString &groupId, const QString &stateId)
 {
-    Q_UNUSED(timestamp);
     routeState(groupId, stateId, m_router->stateLabel(groupId, stateId));
+    m_recorder->writeState(timestamp, groupId, stateId);
 }
 
 void Polaxis::onErrorParsed(double timestamp, const QString &errorId)
 {
+    m_recorder->writeError(timestamp, errorId);
     m_router->routeError(timestamp, errorId);
 }
 
 void Polaxis::onMessageParsed(double timestamp, const QString &text)
 {
     m_router->routeMessage(timestamp, text);
+    m_recorder->writeMessage(timestamp, text);
+}
+
+void Polaxis::rememberValues(const QMap<QString, double> &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        m_lastValues.insert(it.key(), it.value());
 }
 
 void Polaxis::routeValue(const QString &name, double raw)
@@ -272,15 +328,22 @@ void Polaxis::setMode(Mode target)
         showModeStatus(m_mode);
         return;
     }
+    // A recording that cannot start leaves the window in the mode it is in.
+    if (target == Record && !startRecording()) {
+        showModeStatus(m_mode);
+        return;
+    }
     switch (m_mode) {
     case Design:
         endDesignMode();
         break;
     case Record:
+        stopRecording();
         qCDebug(lcWindow) << "Record mode ended";
         break;
     case Play:
         qCDebug(lcWindow) << "Play mode ended";
+        m_engine->stop();
         break;
     case Pause:
     case Idle:
@@ -296,8 +359,8 @@ void Polaxis::setMode(Mode target)
         m_mode = Design;
         break;
     case Record:
-        if (beginRecordMode())
-            m_mode = Record;
+        beginRecordMode();
+        m_mode = Record;
         break;
     case Play:
         beginPlayMode();
@@ -305,6 +368,7 @@ void Polaxis::setMode(Mode target)
         break;
     case Idle:
         qCDebug(lcWindow) << "Idle mode started";
+        m_engine->reset();
         resetPlots();
         useOwnClockOnTrendPlots();
         m_mode = Idle;
@@ -313,6 +377,7 @@ void Polaxis::setMode(Mode target)
         m_mode = Pause;
         break;
     }
+    m_playback->setPlaying(m_mode == Play);
     showModeStatus(m_mode);
     updateStopAction();
 }
@@ -320,6 +385,7 @@ void Polaxis::setMode(Mode target)
 void Polaxis::showModeStatus(Mode m)
 {
     statusBar()->showMessage(modeText(m));
+    m_modeLabel->setText(modeText(m));
 }
 
 void Polaxis::updateStopAction()
@@ -335,16 +401,35 @@ void Polaxis::endDesignMode()
     useOwnClockOnTrendPlots();
 }
 
-bool Polaxis::beginRecordMode()
+void Polaxis::beginRecordMode()
 {
-    // Recording to a file is not available yet, so Record mode never starts.
-    return false;
+    qCDebug(lcWindow) << "Record mode started";
+    useOwnClockOnTrendPlots();
+    m_router->clearErrors();
 }
 
 void Polaxis::beginPlayMode()
 {
-    if (m_playback->playbackFile().isEmpty())
+    qCDebug(lcWindow) << "Play mode started";
+    const QString file = m_playback->playbackFile();
+    if (file.isEmpty()) {
         QMessageBox::warning(this, u"No File"_s, u"No playback file selected."_s);
+        return;
+    }
+    applyRecordingDefinitions(file);
+    // A recording that vanished or became unreadable since it was chosen
+    // says so; the empty engine then ends playback at its first tick.
+    if (!m_playback->loadPlaybackFile())
+        QMessageBox::warning(this, u"Error"_s, u"Failed to load playback file"_s);
+    const int slider = m_playback->positionSlider()->value();
+    qCDebug(lcWindow) << "Slider: " << slider
+                      << " SLIDER_MAX_STEPS: " << PlaybackControls::sliderMaxSteps;
+    if (slider == PlaybackControls::sliderMaxSteps) {
+        qCDebug(lcWindow) << "Reset start time";
+        m_engine->reset();
+    }
+    useOwnClockOnTrendPlots();
+    m_engine->start();
 }
 
 void Polaxis::resetPlots()
@@ -362,21 +447,165 @@ void Polaxis::useOwnClockOnTrendPlots()
         [](TrendPlotWidget *plot) { plot->setExternalClock(false); });
 }
 
+// ---- recording and playback -----------------------------------------------------
+
+bool Polaxis::startRecording()
+{
+    return m_recorder->startRecording(projectDir());
+}
+
+void Polaxis::stopRecording()
+{
+    const QString path = m_recorder->stopRecording();
+    if (path.isEmpty())
+        return;
+    m_playback->setPlaybackFile(path);
+    applyRecordingDefinitions(path);
+    m_playback->loadPlaybackFile();
+    m_engine->reset();
+}
+
+void Polaxis::onRecordingFailed(const QString &message)
+{
+    QMessageBox::warning(this, u"Record"_s, message);
+    if (m_mode == Record)
+        setMode(Idle);
+}
+
+QString Polaxis::playbackFile() const
+{
+    return m_playback->playbackFile();
+}
+
+void Polaxis::selectPlaybackFile()
+{
+    if (!m_playback->selectPlaybackFile(projectDir()))
+        return;
+    // The choice of definitions made on selection: the copy replaces the
+    // recording definitions only when it reads.
+    setActiveDefinitions(projectDefinitions());
+    if (m_playback->useRecordingDefinitions()) {
+        if (auto copy = readRecordingDefinitions(m_playback->playbackFile(), statusBar())) {
+            m_recordingDefinitions = std::move(copy);
+            setActiveDefinitions(m_recordingDefinitions.get());
+        }
+    }
+}
+
+void Polaxis::updatePlaybackFileDisplay()
+{
+    m_playback->updatePlaybackFileDisplay();
+}
+
+void Polaxis::applyRecordingDefinitions(const QString &path)
+{
+    m_recordingDefinitions.reset();
+    SignalDefinitions *candidate = projectDefinitions();
+    if (m_playback->useRecordingDefinitions()) {
+        m_recordingDefinitions = readRecordingDefinitions(path, statusBar());
+        if (m_recordingDefinitions)
+            candidate = m_recordingDefinitions.get();
+    }
+    setActiveDefinitions(candidate);
+    m_engine->setStateGroups(candidate ? candidate->stateGroupIds() : QStringList());
+    const QMap<QString, double> values = m_lastValues;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        routeValue(it.key(), it.value());
+}
+
+bool Polaxis::ensurePlaybackLoaded()
+{
+    if (m_engine->recording().frameCount() > 0)
+        return true;
+    const QString file = m_playback->playbackFile();
+    if (file.isEmpty())
+        return false;
+    applyRecordingDefinitions(file);
+    if (!m_playback->loadPlaybackFile())
+        return false;
+    m_engine->reset();
+    updatePlaybackFileDisplay();
+    return m_engine->recording().frameCount() > 0;
+}
+
+double Polaxis::historyWindowSeconds() const
+{
+    return m_playback->historyWindowSeconds();
+}
+
+void Polaxis::onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values)
+{
+    m_router->routeToTrendPlotsAt(timeSec, values);
+}
+
+void Polaxis::onPlaybackStateEvent(double ts, const QString &group, const QString &state)
+{
+    Q_UNUSED(ts);
+    routeState(group, state, m_router->stateLabel(group, state));
+}
+
+void Polaxis::onPlaybackErrorEvent(double ts, const QString &errId)
+{
+    m_router->routeError(ts, errId);
+}
+
+void Polaxis::onPlaybackErrorReset()
+{
+    m_router->clearErrors();
+}
+
+void Polaxis::onPlaybackMessageEvent(double ts, const QString &text)
+{
+    m_router->routeMessage(ts, text);
+}
+
+void Polaxis::onPlaybackMessageReset()
+{
+    m_router->clearMessages();
+}
+
 // ---- layouts and exports --------------------------------------------------------
 
 void Polaxis::saveLayout()
 {
-    m_layouts->saveLayout(projectDir());
+    if (m_layouts->saveLayout(projectDir()))
+        m_savedLayout = m_layouts->fingerprint();
 }
 
 void Polaxis::loadLayout()
 {
-    m_layouts->loadLayout(projectDir());
+    if (m_layouts->loadLayout(projectDir()))
+        m_savedLayout = m_layouts->fingerprint();
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    return m_layouts->loadLayoutFile(path);
+    if (!m_layouts->loadLayoutFile(path))
+        return false;
+    m_savedLayout = m_layouts->fingerprint();
+    return true;
+}
+
+void Polaxis::closeEvent(QCloseEvent *event)
+{
+    if (m_layouts->fingerprint() != m_savedLayout) {
+        const auto answer = QMessageBox::question(
+            this, u"Save Layout"_s, u"The dashboard layout has changed. Save it before closing?"_s,
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Save) {
+            saveLayout();
+            // A cancelled or failed save keeps the window open.
+            if (m_layouts->fingerprint() != m_savedLayout) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void Polaxis::saveButton()

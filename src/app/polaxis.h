@@ -14,13 +14,16 @@ class MainToolbars;
 class PlaybackControls;
 class ProjectSession;
 class QGraphicsView;
+class QLabel;
 class QListWidget;
+class Recorder;
 class SerialManager;
 class SignalDefinitions;
+class SignalPlaybackEngine;
 
 // The dashboard's main window. It owns the long-lived pieces (serial port,
 // canvas, router, toolbars and the controls on them, project session,
-// layouts), connects them, and runs the operating modes that decide what
+// layouts, recorder, playback engine), connects them, and runs the operating modes that decide what
 // the canvas and the incoming data do. The work itself lives in those
 // pieces; the window's operations of the same names forward to them.
 class Polaxis : public QMainWindow
@@ -40,8 +43,9 @@ public:
     bool applyProjectFolder(const QString &dir);
     bool loadSignalDefinitions(const QString &path);
     void createProjectSubfolders();
-    void chooseProjectFolder();
-    void restoreProjectFolder();
+    // False when the user cancelled the choice; the window then closes.
+    bool chooseProjectFolder();
+    bool restoreProjectFolder();
 
     // Selects the port (a name or a device path) and rate and connects, as
     // a click on Connect would; a rate of 0 keeps the current one.
@@ -59,10 +63,24 @@ public:
     void routeValueAt(const QString &name, double raw, double tSec);
     void routeState(const QString &groupId, const QString &stateId, const QString &label);
 
+    // Recording (see Recorder): the window's operations of these names.
+    bool startRecording();
+    void stopRecording();
+
+    // Which definitions interpret the recording at path: the copy saved
+    // beside it when "Use recording’s definitions" is checked and it reads,
+    // else the project's. Values seen so far are shown again under them.
+    void applyRecordingDefinitions(const QString &path);
+    // The selected recording is in the engine (loading it if needed).
+    bool ensurePlaybackLoaded();
+    double historyWindowSeconds() const;
+
     QString projectDir() const;
     SignalDefinitions *activeDefinitions() const { return m_activeDefinitions; }
     DesignScene *designScene() const { return m_scene; }
     SerialManager *serial() const { return m_serial; }
+    SignalPlaybackEngine *playbackEngine() const { return m_engine; }
+    QString playbackFile() const;
     QMap<QString, double> latestValues() const { return m_lastValues; }
 
 signals:
@@ -79,14 +97,27 @@ public slots:
     void loadButton();
     void exportButton();
     void exportEventsButton();
+    void selectPlaybackFile();
+    void updatePlaybackFileDisplay();
+    void onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values);
+    void onPlaybackStateEvent(double ts, const QString &group, const QString &state);
+    void onPlaybackErrorEvent(double ts, const QString &errId);
+    void onPlaybackErrorReset();
+    void onPlaybackMessageEvent(double ts, const QString &text);
+    void onPlaybackMessageReset();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Offers to save a dashboard changed since it was last loaded or saved.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildCentralArea();
     void connectActions();
     void connectSerial();
+    void connectPlayback();
+    void onRecordingFailed(const QString &message);
+    void rememberValues(const QMap<QString, double> &values);
 
     void onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);
     void setActiveDefinitions(SignalDefinitions *definitions);
@@ -100,7 +131,7 @@ private:
     void showModeStatus(Mode m);
     void updateStopAction();
     void endDesignMode();
-    bool beginRecordMode();
+    void beginRecordMode();
     void beginPlayMode();
     void resetPlots();
     void useOwnClockOnTrendPlots();
@@ -117,7 +148,11 @@ private:
     ConnectionControls *m_connection = nullptr;
     PlaybackControls *m_playback = nullptr;
     MainToolbars *m_toolbars = nullptr;
+    QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
+    Recorder *m_recorder = nullptr;
+    SignalPlaybackEngine *m_engine = nullptr;
 
+    QByteArray m_savedLayout;           // the dashboard as last loaded or saved
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
     // Interprets incoming and replayed data: the project's definitions, or a
     // recording's own while one is replayed with them.

@@ -92,14 +92,14 @@ void ProjectSession::createProjectSubfolders()
         dir.mkpath(name);
 }
 
-void ProjectSession::chooseProjectFolder()
+bool ProjectSession::chooseProjectFolder()
 {
     // Loops until the user picks a folder with a definitions file or cancels.
     for (;;) {
         ProjectIntroDialog intro(m_window);
         if (intro.exec() != QDialog::Accepted) {
             emit closeRequested();
-            return;
+            return false;
         }
         const QString start =
             !m_projectDir.isEmpty()
@@ -110,7 +110,7 @@ void ProjectSession::chooseProjectFolder()
             QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty()) {
             emit closeRequested();
-            return;
+            return false;
         }
         if (!hasDefinitionsFile(chosen)) {
             QMessageBox::warning(m_window, u"Invalid Project"_s,
@@ -119,12 +119,12 @@ void ProjectSession::chooseProjectFolder()
         }
         if (applyProjectFolder(chosen))
             QSettings(chosenOrganisation, applicationName).setValue(projectDirKey, chosen);
-        return;
+        return true;
     }
 }
 
-void ProjectSession::restoreProjectFolder()
+bool ProjectSession::restoreProjectFolder()
 {
     QSettings(chosenOrganisation, applicationName).remove(projectDirKey);
-    chooseProjectFolder();
+    return chooseProjectFolder();
 }

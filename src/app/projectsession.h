@@ -25,8 +25,10 @@ public:
     bool applyProjectFolder(const QString &dir);
     bool loadSignalDefinitions(const QString &path);
     void createProjectSubfolders();
-    void chooseProjectFolder();
-    void restoreProjectFolder();
+    // Both return false when the user cancelled the choice, which closes
+    // the window.
+    bool chooseProjectFolder();
+    bool restoreProjectFolder();
 
 signals:
     // New project definitions are installed; the previous ones are gone.

@@ -23,6 +23,14 @@ void addStartupOptions(QCommandLineParser &parser)
 
 bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error)
 {
+    // An option given with nothing after it is a mistake, not a request
+    // for the default.
+    for (const QString &name : {u"project"_s, u"def"_s, u"port"_s, u"layout"_s, u"baud"_s}) {
+        if (parser.isSet(name) && parser.value(name).trimmed().isEmpty()) {
+            *error = u"The option --%1 needs a value."_s.arg(name);
+            return false;
+        }
+    }
     options->project = parser.value(u"project"_s);
     options->def = parser.value(u"def"_s);
     options->port = parser.value(u"port"_s);
@@ -40,7 +48,7 @@ bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, Q
     return true;
 }
 
-void settleProject(Polaxis &window, const StartupOptions &options)
+bool settleProject(Polaxis &window, const StartupOptions &options)
 {
     if (!options.project.isEmpty()) {
         window.applyProjectFolder(options.project);
@@ -49,8 +57,9 @@ void settleProject(Polaxis &window, const StartupOptions &options)
         window.loadSignalDefinitions(options.def);
         window.createProjectSubfolders();
     } else {
-        window.restoreProjectFolder();
+        return window.restoreProjectFolder();
     }
+    return true;
 }
 
 void applyStartupSession(Polaxis &window, const StartupOptions &options)

@@ -21,7 +21,8 @@ void addStartupOptions(QCommandLineParser &parser);
 bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error);
 
 // Settles the project folder of a freshly built window: --project wins over
-// --def; with neither, the user is asked.
-void settleProject(Polaxis &window, const StartupOptions &options);
+// --def; with neither, the user is asked. False when the user cancelled:
+// the program ends without showing the window.
+bool settleProject(Polaxis &window, const StartupOptions &options);
 // After the project is settled: loads --layout, then connects to --port.
 void applyStartupSession(Polaxis &window, const StartupOptions &options);
