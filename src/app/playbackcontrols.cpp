@@ -116,19 +116,22 @@ bool PlaybackControls::selectPlaybackFile(const QString &projectDir)
 {
     const QString path = QFileDialog::getOpenFileName(
         m_window, u"Open Recording"_s, projectDir + u"/recordings"_s, u"Recordings (*.rec)"_s);
-    bool selected = false;
-    if (!path.isEmpty()) {
-        setPlaybackFile(path);
-        if (!loadPlaybackFile()) {
-            QMessageBox::warning(m_window, u"Error"_s, u"Failed to load playback file"_s);
-            return false;
-        }
-        selected = true;
-        emit recordingSelected();
-    }
+    if (!path.isEmpty() && !openRecording(path))
+        return false;
     m_scene->forEachWidget<TrendPlotWidget>(
         [](TrendPlotWidget *plot) { plot->clearDataMarkers(); });
-    return selected;
+    return !path.isEmpty();
+}
+
+bool PlaybackControls::openRecording(const QString &path)
+{
+    setPlaybackFile(path);
+    if (!loadPlaybackFile()) {
+        QMessageBox::warning(m_window, u"Error"_s, u"Failed to load playback file"_s);
+        return false;
+    }
+    emit recordingSelected();
+    return true;
 }
 
 bool PlaybackControls::loadPlaybackFile()
@@ -222,8 +225,11 @@ void PlaybackControls::onSliderMoved(int value)
 
 void PlaybackControls::onSliderAction()
 {
+    // The action is reported before the slider's value follows it: the
+    // position is where the slider now stands. Its old value would make
+    // every seek lag a step behind the hand, the last one included.
     if (m_sliderDragging)
-        m_pendingSliderValue = m_positionSlider->value();
+        m_pendingSliderValue = m_positionSlider->sliderPosition();
 }
 
 void PlaybackControls::dragSeek()

@@ -45,6 +45,9 @@ public:
     // The file chooser for a recording in projectDir/recordings. Returns
     // true when a recording was chosen and loaded.
     bool selectPlaybackFile(const QString &projectDir);
+    // Selects and loads the recording at path, as choosing it would; false
+    // after the warning when it cannot be read.
+    bool openRecording(const QString &path);
     // Reads the selected recording into the engine, with a progress dialog
     // that can cancel when reading takes a while. The engine keeps its
     // position. A recording already loaded and unchanged on disk is kept.

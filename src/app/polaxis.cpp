@@ -170,6 +170,7 @@ void Polaxis::connectPlayback()
             });
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
+    connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);
     connect(m_playback, &PlaybackControls::definitionsChoiceChanged, this,
             [this] { applyRecordingDefinitions(m_playback->playbackFile()); });
     connect(m_recorder, &Recorder::recordingFailed, this, &Polaxis::onRecordingFailed);
@@ -479,8 +480,16 @@ QString Polaxis::playbackFile() const
 
 void Polaxis::selectPlaybackFile()
 {
-    if (!m_playback->selectPlaybackFile(projectDir()))
-        return;
+    m_playback->selectPlaybackFile(projectDir());
+}
+
+bool Polaxis::openRecording(const QString &path)
+{
+    return m_playback->openRecording(path);
+}
+
+void Polaxis::onRecordingSelected()
+{
     // The choice of definitions made on selection: the copy replaces the
     // recording definitions only when it reads.
     setActiveDefinitions(projectDefinitions());

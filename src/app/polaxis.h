@@ -73,6 +73,9 @@ public:
     void applyRecordingDefinitions(const QString &path);
     // The selected recording is in the engine (loading it if needed).
     bool ensurePlaybackLoaded();
+    // Selects the recording at path for playback without asking, as the
+    // file chooser would; false after the warning when it cannot be read.
+    bool openRecording(const QString &path);
     double historyWindowSeconds() const;
 
     QString projectDir() const;
@@ -117,6 +120,7 @@ private:
     void connectSerial();
     void connectPlayback();
     void onRecordingFailed(const QString &message);
+    void onRecordingSelected();
     void rememberValues(const QMap<QString, double> &values);
 
     void onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);

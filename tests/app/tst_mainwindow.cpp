@@ -3,9 +3,9 @@
 #include "app/startup.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
+#include "capturingwidget.h"
 #include "common/modaldriver.h"
 #include "common/ptypair.h"
-#include "recordingwidget.h"
 #include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -239,7 +239,7 @@ void TestMainWindow::modeTransitions()
 void TestMainWindow::designModeReachesItems()
 {
     Polaxis window;
-    place(window, new RecordingWidget);
+    place(window, new CapturingWidget);
     auto *item = static_cast<DashboardItem *>(window.designScene()->dashboardItems().constFirst());
     // A trend plot inside another item is still put back on its own clock.
     auto *nestedPlot = place(window, new TrendPlotWidget, 0, item);
@@ -307,10 +307,10 @@ void TestMainWindow::valuesAreMappedAndMatchedByBaseName()
 
     Polaxis window;
     QVERIFY(window.applyProjectFolder(m_project));
-    auto *widget = place(window, new RecordingWidget(entries));
+    auto *widget = place(window, new CapturingWidget(entries));
     emit window.serial()->lineParsed(1.0, {{signal, raw}});
     QList<double> values;
-    for (const RecordingWidget::Call &call : std::as_const(widget->calls)) {
+    for (const CapturingWidget::Call &call : std::as_const(widget->calls)) {
         QCOMPARE(call.name, signal);
         values << call.value;
     }
@@ -322,16 +322,16 @@ void TestMainWindow::oneCallPerWidgetTopmostFirst()
 {
     Polaxis window;
     QList<QString> order;
-    struct Ordered : RecordingWidget
+    struct Ordered : CapturingWidget
     {
         Ordered(QString tag, QList<QString> *order)
-            : RecordingWidget({u"rpm"_s})
+            : CapturingWidget({u"rpm"_s})
             , tag(std::move(tag))
             , order(order)
         {}
         void setValueForSignalAt(const QString &n, double v, double t) override
         {
-            RecordingWidget::setValueForSignalAt(n, v, t);
+            CapturingWidget::setValueForSignalAt(n, v, t);
             order->append(tag);
         }
         QString tag;
@@ -347,14 +347,14 @@ void TestMainWindow::oneCallPerWidgetTopmostFirst()
 void TestMainWindow::childAndForeignItemsAreSkipped()
 {
     Polaxis window;
-    auto *parentWidget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *parentWidget = place(window, new CapturingWidget({u"rpm"_s}));
     QGraphicsItem *parentItem = nullptr;
     const QList<QGraphicsItem *> items = window.designScene()->items();
     for (QGraphicsItem *item : items) {
         if (item->type() == DashboardItem::Type)
             parentItem = item;
     }
-    auto *child = place(window, new RecordingWidget({u"rpm"_s}), 0, parentItem);
+    auto *child = place(window, new CapturingWidget({u"rpm"_s}), 0, parentItem);
     window.designScene()->addRect(0, 0, 10, 10);
     emit window.serial()->lineParsed(0.0, {{u"rpm"_s, 4.0}});
     QCOMPARE(parentWidget->calls.size(), 1);
@@ -364,7 +364,7 @@ void TestMainWindow::childAndForeignItemsAreSkipped()
 void TestMainWindow::valuesCarryWallClockTime()
 {
     Polaxis window;
-    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *widget = place(window, new CapturingWidget({u"rpm"_s}));
     const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     // The device's own time stamp (12.5 s) does not reach value widgets.
     emit window.serial()->lineParsed(12.5, {{u"rpm"_s, 1.0}});
@@ -380,7 +380,7 @@ void TestMainWindow::playbackModesIgnoreLiveValuesOnly()
 {
     Polaxis window;
     QVERIFY(window.applyProjectFolder(m_project));
-    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *widget = place(window, new CapturingWidget({u"rpm"_s}));
     auto *errors = place(window, new ErrorConsoleWidget);
     auto *indicator = place(window, new StateIndicatorWidget);
     indicator->setGroupId(u"MODE"_s);
