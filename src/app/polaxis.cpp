@@ -279,8 +279,31 @@ void Polaxis::onMessageParsed(double timestamp, const QString &text)
 
 void Polaxis::rememberValues(const QMap<QString, double> &values)
 {
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        auto known = m_lastValues.find(it.key());
+        if (known != m_lastValues.end()) {
+            *known = it.value();
+            continue;
+        }
+        // A device on the wrong baud rate, or one that invents names, must
+        // not fill the memory: declared signals are always remembered,
+        // others only up to a bound.
+        const SignalDefinitions *defs = projectDefinitions();
+        if (!defs || !defs->signalInfo(it.key())) {
+            if (m_undeclaredNames >= maxUndeclaredNames) {
+                if (!m_droppingNames) {
+                    m_droppingNames = true;
+                    statusBar()->showMessage(
+                        u"More than %1 undeclared signal names: further new ones are dropped."_s
+                            .arg(maxUndeclaredNames),
+                        5000);
+                }
+                continue;
+            }
+            ++m_undeclaredNames;
+        }
         m_lastValues.insert(it.key(), it.value());
+    }
 }
 
 void Polaxis::routeValue(const QString &name, double raw)

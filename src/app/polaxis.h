@@ -85,6 +85,9 @@ public:
     SignalPlaybackEngine *playbackEngine() const { return m_engine; }
     QString playbackFile() const;
     QMap<QString, double> latestValues() const { return m_lastValues; }
+    // How many names the device may invent besides the declared signals
+    // before further new names are no longer remembered.
+    static constexpr int maxUndeclaredNames = 4096;
 
 signals:
     void signalsDefChanged(const QString &defPath);
@@ -158,6 +161,8 @@ private:
 
     QByteArray m_savedLayout;           // the dashboard as last loaded or saved
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
+    int m_undeclaredNames = 0;          // of m_lastValues, those not declared
+    bool m_droppingNames = false;       // the user was told names are dropped
     // Interprets incoming and replayed data: the project's definitions, or a
     // recording's own while one is replayed with them.
     SignalDefinitions *m_activeDefinitions = nullptr;

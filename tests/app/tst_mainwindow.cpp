@@ -119,6 +119,7 @@ private slots:
     void statesMatchGroupsCaseInsensitively();
     void errorsAndMessagesReachEveryConsole();
 
+    void inventedNamesAreBounded();
     void liveThroughPseudoTerminal();
     void unpluggedDeviceIsReconnected();
     void typedRateMustBeANumber();
@@ -483,6 +484,30 @@ void TestMainWindow::liveThroughPseudoTerminal()
     connectButton(window)->click();
     QCOMPARE(connectButton(window)->text(), u"Connect"_s);
     QCOMPARE(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(), QString());
+}
+
+void TestMainWindow::inventedNamesAreBounded()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *widget = place(window, new CapturingWidget({u"junk9999"_s}));
+    // A device that makes up a hundred names a line, as one on the wrong
+    // baud rate does, for a while.
+    for (int line = 0; line < 100; ++line) {
+        QMap<QString, double> values;
+        for (int i = 0; i < 100; ++i)
+            values.insert(u"junk%1"_s.arg(line * 100 + i), i);
+        if (line == 99)
+            values.insert(u"rpm"_s, 1200);
+        emit window.serial()->lineParsed(line, values);
+    }
+    const QMap<QString, double> latest = window.latestValues();
+    QCOMPARE(latest.size(), Polaxis::maxUndeclaredNames + 1);
+    // Declared signals are kept however many names came before them, and
+    // values still reach the widgets that show them.
+    QCOMPARE(latest.value(u"rpm"_s), 1200.0);
+    QCOMPARE(widget->calls.size(), 1);
+    QVERIFY(window.statusBar()->currentMessage().contains(u"undeclared signal names"_s));
 }
 
 void TestMainWindow::unpluggedDeviceIsReconnected()
