@@ -1,6 +1,8 @@
 #include "common/ptypair.h"
 #include "common/recordprocess.h"
 
+#include "playback/recordingreader.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -92,6 +94,18 @@ void TestRecordingCrash::killedRecorderKeepsWholeLines()
                                                      .arg(due)
                                                      .arg(MaxLossMs)));
         QVERIFY(lines.size() <= sentAt.size());
+
+        // The reader makes the same of it: a frame per line, nothing lost.
+        const auto recording = RecordingReader::readFile(recorder.path);
+        QVERIFY(recording);
+        QCOMPARE(recording->frameCount(), lines.size());
+        const int seq = recording->signalIndex(u"seq"_s);
+        for (int frame = 0; frame < recording->frameCount(); ++frame) {
+            double value = -1;
+            QVERIFY(recording->valueAt(seq, frame, &value));
+            QCOMPARE(value, double(frame));
+            QCOMPARE(recording->timeSec(frame), double(frame));
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "common/filesizelimit.h"
 #include "common/ptypair.h"
+#include "recordingdump.h"
 
+#include "playback/recordingreader.h"
 #include "playback/recordingwriter.h"
 #include "serial/serialmanager.h"
 
@@ -10,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +41,53 @@ void connectRecorder(SerialManager &manager, RecordingWriter &writer)
     QObject::connect(&manager, &SerialManager::unrecognizedParsed, &writer,
                      &RecordingWriter::writeMessage);
 }
+
+// The frames a recording of what `manager` sends must read back to, as
+// dumpRecording() shows them: one per event, timed from the first finite
+// time stamp, with the values carried.
+class ExpectedFrames : public QObject
+{
+public:
+    explicit ExpectedFrames(SerialManager &manager)
+    {
+        connect(&manager, &SerialManager::lineParsed, this,
+                [this](double t, const QMap<QString, double> &values) {
+                    carried.insert(values);
+                    add(t, {});
+                });
+        connect(&manager, &SerialManager::stateParsed, this,
+                [this](double t, const QString &group, const QString &state) {
+                    add(t, u'[' + group + u'=' + state + u']');
+                });
+        connect(&manager, &SerialManager::errorParsed, this,
+                [this](double t, const QString &id) { add(t, u'!' + id); });
+        connect(&manager, &SerialManager::unrecognizedParsed, this,
+                [this](double t, const QString &text) { add(t, u'"' + text + u'"'); });
+    }
+
+    QStringList frames;
+
+private:
+    void add(double timestamp, const QString &event)
+    {
+        if (!originSet && std::isfinite(timestamp)) {
+            origin = timestamp;
+            originSet = true;
+        }
+        // The reader takes a time field of nan or infinity as 0.
+        const double time = std::isfinite(timestamp) ? timestamp - origin : 0.0;
+        QStringList parts{QString::number(time)};
+        for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+            parts.append(it.key() + u'=' + QString::number(it.value()));
+        if (!event.isEmpty())
+            parts.append(event);
+        frames.append(parts.join(u' '));
+    }
+
+    QMap<QString, double> carried;
+    double origin = 0.0;
+    bool originSet = false;
+};
 
 // A line of exactly `length` bytes with its line feed, numbered.
 QByteArray numberedLine(int n, int length)
@@ -87,6 +138,7 @@ void TestRecordingWriter::deviceLinesRecordByteForByte()
     SerialManager manager;
     RecordingWriter writer;
     connectRecorder(manager, writer);
+    ExpectedFrames sent(manager);
     SerialSettings settings;
     settings.portName = pty.devicePath();
     QVERIFY(manager.open(settings));
@@ -99,6 +151,11 @@ void TestRecordingWriter::deviceLinesRecordByteForByte()
     QCOMPARE(readAll(writer.fileName()), expected);
     QCOMPARE(writer.bytesWritten(), expected.size());
     QCOMPARE(writer.linesWritten(), expected.count('\n'));
+
+    // It reads back to the events the device sent.
+    const auto recording = RecordingReader::readFile(writer.fileName());
+    QVERIFY(recording);
+    QCOMPARE(dumpRecording(*recording), sent.frames);
 }
 
 void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()

@@ -1,6 +1,8 @@
 #include "common/ptypair.h"
 #include "common/recordprocess.h"
 
+#include "playback/recordingreader.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -251,6 +253,9 @@ void TestCliRecord::fullDiskEndsWithStatus2()
     QVERIFY(recorded.size() > 0 && recorded.size() <= qsizetype(limit));
     QVERIFY(recorded.endsWith('\n'));
     QCOMPARE(recorded, expected.first(recorded.size()));
+    const auto recording = RecordingReader::readFile(recorder.path);
+    QVERIFY(recording);
+    QCOMPARE(recording->frameCount(), recorded.count('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestCliRecord)
