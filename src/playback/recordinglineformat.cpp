@@ -56,6 +56,11 @@ bool writeShortValue(double value, char *out, int *length)
     }
     if (!std::isnormal(value))
         return false;
+    if (std::fabs(value) < 1e12 && value == std::trunc(value)) {
+        // Raw counts, the usual device value: at most twelve digits, fixed.
+        *length = int(std::to_chars(out, out + 16, qint64(value)).ptr - out);
+        return true;
+    }
     char scientific[32];
     const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
                                       std::chars_format::scientific);
@@ -133,44 +138,65 @@ void RecordingLineFormat::appendTime(QByteArray &out, double time)
         out.append(referenceTime(time));
 }
 
+char *RecordingLineFormat::writeValue(char *out, double value)
+{
+    int length = 0;
+    if (writeShortValue(value, out, &length))
+        return out + length;
+    const QByteArray reference = referenceValue(value);
+    std::memcpy(out, reference.constData(), size_t(reference.size()));
+    return out + reference.size();
+}
+
 void RecordingLineFormat::appendValue(QByteArray &out, double value)
 {
-    char buffer[32];
-    int length = 0;
-    if (writeShortValue(value, buffer, &length))
-        out.append(buffer, length);
-    else
-        out.append(referenceValue(value));
+    const qsizetype start = out.size();
+    out.resize(start + MaxNumberLength);
+    out.resize(writeValue(out.data() + start, value) - out.constData());
+}
+
+char *RecordingLineFormat::writeText(char *out, QStringView text)
+{
+    // Names and ids are 7-bit text in practice: narrowed in place.
+    char *p = out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            const QByteArray utf8 = withoutLineBreaks(text.toString()).toUtf8();
+            std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+            return out + utf8.size();
+        }
+        *p++ = u == '\r' || u == '\n' ? ' ' : char(u);
+    }
+    return p;
 }
 
 void RecordingLineFormat::appendText(QByteArray &out, QStringView text)
 {
-    // Names and ids are 7-bit text in practice: narrowed in place.
     const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *p = out.data() + start;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            out.resize(start);
-            out.append(withoutLineBreaks(text.toString()).toUtf8());
-            return;
-        }
-        *p++ = u == '\r' || u == '\n' ? ' ' : char(u);
-    }
+    out.resize(start + MaxUtf8PerUnit * text.size());
+    out.resize(writeText(out.data() + start, text) - out.constData());
 }
 
 void RecordingLineFormat::appendValues(QByteArray &out, double time,
                                        const QMap<QString, double> &values)
 {
     appendTime(out, time);
+    // Each entry is written straight into room made for its longest form;
+    // resizing within the capacity costs next to nothing.
+    qsizetype size = out.size();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        out.append(' ');
-        appendText(out, it.key());
-        out.append('=');
-        appendValue(out, it.value());
+        const QString &name = it.key();
+        out.resize(size + MaxUtf8PerUnit * name.size() + MaxNumberLength + 3);
+        char *p = out.data() + size;
+        *p++ = ' ';
+        p = writeText(p, name);
+        *p++ = '=';
+        p = writeValue(p, it.value());
+        size = p - out.constData();
     }
-    out.append('\n');
+    out.resize(size + 1);
+    out[size] = '\n';
 }
 
 void RecordingLineFormat::appendState(QByteArray &out, double time, const QString &groupId,
