@@ -1,5 +1,6 @@
 #include "common/filesizelimit.h"
 #include "common/ptypair.h"
+#include "common/recordingfixtures.h"
 #include "recordingdump.h"
 
 #include "playback/recordingreader.h"
@@ -20,12 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime startTime(QDate(2025, 3, 17), QTime(14, 25, 30));
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -115,10 +110,7 @@ private slots:
 
 void TestRecordingWriter::deviceLinesRecordByteForByte_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir fixtures(QStringLiteral(POLAXIS_TESTDATA_DIR "/recordings"));
-    for (const QString &name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QTest::newRow(qPrintable(name)) << fixtures.filePath(name);
+    addRecordingFixtureRows();
 }
 
 // Device lines go through a pseudo-terminal and the serial manager into the
@@ -126,8 +118,7 @@ void TestRecordingWriter::deviceLinesRecordByteForByte_data()
 void TestRecordingWriter::deviceLinesRecordByteForByte()
 {
     QFETCH(QString, folder);
-    const QByteArray device = readAll(folder + u"/device.txt"_s);
-    const QByteArray expected = readAll(folder + u"/expected.rec"_s);
+    const auto [device, expected] = recordingFixture(folder);
     QVERIFY(!device.isEmpty() && !expected.isEmpty());
 
     QTemporaryDir dir;
@@ -148,7 +139,7 @@ void TestRecordingWriter::deviceLinesRecordByteForByte()
     QTRY_COMPARE(manager.linesReceived(), device.count('\n'));
     writer.close();
     QCOMPARE(writer.fileName(), dir.filePath(u"recordings/log_20250317_142530.rec"_s));
-    QCOMPARE(readAll(writer.fileName()), expected);
+    QCOMPARE(readFileBytes(writer.fileName()), expected);
     QCOMPARE(writer.bytesWritten(), expected.size());
     QCOMPARE(writer.linesWritten(), expected.count('\n'));
 
@@ -171,7 +162,7 @@ void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()
     QVERIFY(first.open(recordings, defs, startTime));
     first.writeState(3, u"mode"_s, u"RUN"_s);
     first.close();
-    const QByteArray firstContent = readAll(first.fileName());
+    const QByteArray firstContent = readFileBytes(first.fileName());
     QCOMPARE(firstContent, "0.000000 ST_mode=RUN\n"_ba);
 
     // A stale copy of a later name's definitions is replaced.
@@ -192,11 +183,11 @@ void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()
                           u"log_20250317_142530_3.rec"_s, u"log_20250317_142530_3.signals.h"_s}));
     QCOMPARE(second.fileName(), recordings + u"/log_20250317_142530_2.rec"_s);
     QCOMPARE(third.definitionsCopyFileName(), recordings + u"/log_20250317_142530_3.signals.h"_s);
-    QCOMPARE(readAll(first.fileName()), firstContent);
-    QCOMPARE(readAll(second.fileName()), "0.000000 ERR=E1\n"_ba);
-    QCOMPARE(readAll(third.fileName()), "0.000000 ERR=E2\n"_ba);
+    QCOMPARE(readFileBytes(first.fileName()), firstContent);
+    QCOMPARE(readFileBytes(second.fileName()), "0.000000 ERR=E1\n"_ba);
+    QCOMPARE(readFileBytes(third.fileName()), "0.000000 ERR=E2\n"_ba);
     for (const RecordingWriter *writer : {&first, &second, &third})
-        QCOMPARE(readAll(writer->definitionsCopyFileName()), definitions);
+        QCOMPARE(readFileBytes(writer->definitionsCopyFileName()), definitions);
 }
 
 void TestRecordingWriter::unusableFolderFailsToOpen()
@@ -288,7 +279,7 @@ void TestRecordingWriter::fullDiskKeepsEveryWholeLine()
     QVERIFY(!writer.isOpen());
     QVERIFY(!writer.flush());
 
-    const QByteArray kept = readAll(writer.fileName());
+    const QByteArray kept = readFileBytes(writer.fileName());
     const int wholeLines = limit / lineLength;
     QCOMPARE(kept, sent.first(wholeLines * lineLength));
     QCOMPARE(writer.linesWritten(), wholeLines);
@@ -298,7 +289,7 @@ void TestRecordingWriter::fullDiskKeepsEveryWholeLine()
     writer.writeState(1, u"g"_s, u"s"_s);
     writer.close();
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(readAll(writer.fileName()), kept);
+    QCOMPARE(readFileBytes(writer.fileName()), kept);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingWriter)

@@ -1,4 +1,5 @@
 #include "common/ptypair.h"
+#include "common/recordingfixtures.h"
 #include "common/recordprocess.h"
 
 #include "playback/recordingreader.h"
@@ -14,14 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString fixtures = QStringLiteral(POLAXIS_SOURCE_DIR "/tests/playback/recordings");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int runCli(const QStringList &arguments, QByteArray *output = nullptr)
 {
@@ -56,17 +49,14 @@ private slots:
 
 void TestCliRecord::recordsDeviceLinesByteForByte_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir dir(fixtures);
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    addRecordingFixtureRows();
 }
 
 void TestCliRecord::recordsDeviceLinesByteForByte()
 {
     QFETCH(QString, folder);
-    const QByteArray device = readAll(folder + u"/device.txt"_s);
-    const QByteArray expected = readAll(folder + u"/expected.rec"_s);
+    const auto [device, expected] = recordingFixture(folder);
+    QVERIFY(!device.isEmpty() && !expected.isEmpty());
     QTemporaryDir project;
     QVERIFY(RecordProcess::makeProject(project.path()));
     PtyPair pty;
@@ -77,7 +67,7 @@ void TestCliRecord::recordsDeviceLinesByteForByte()
     QCOMPARE(file.absolutePath(), QDir(project.filePath(u"recordings"_s)).absolutePath());
     QVERIFY2(QRegularExpression(u"^log_\\d{8}_\\d{6}\\.rec$"_s).match(file.fileName()).hasMatch(),
              qPrintable(file.fileName()));
-    QCOMPARE(readAll(file.absolutePath() + u'/' + file.completeBaseName() + u".signals.h"_s),
+    QCOMPARE(readFileBytes(file.absolutePath() + u'/' + file.completeBaseName() + u".signals.h"_s),
              RecordProcess::definitions());
 
     QVERIFY(pty.write(device));
