@@ -40,13 +40,14 @@ bool writeShortTime(double time, char *out, int *length)
     return true;
 }
 
-// A value through its shortest round-trip digits. When those are at most
-// twelve, they are also the value rounded to twelve significant digits: the
-// exact value of a normal double lies within half a unit in the 16th digit
-// of them, far from any rounding boundary of the 12th. (Denormals carry too
-// few bits for that and go to the reference.) They are then laid out the way 'g'
-// does: exponent notation below 1e-4 and from 1e12 on, fixed otherwise, no
-// trailing zeros. Values needing more digits go to the reference.
+// Raw counts, the usual device values, are written as integers. Other
+// values go through their shortest round-trip digits: when those are at
+// most twelve, they are also the value rounded to twelve significant digits,
+// since a normal double lies within a relative 1.2e-16 of them, far from any
+// rounding boundary of the twelfth digit. (Denormals carry too few bits for
+// that.) They are then laid out the way 'g' does: exponent notation below
+// 1e-4 and from 1e12 on, fixed otherwise, no trailing zeros. Values needing
+// more digits, denormals and non-finite values go to the reference.
 bool writeShortValue(double value, char *out, int *length)
 {
     if (value == 0.0) { // also -0.0, written "0"
@@ -57,7 +58,6 @@ bool writeShortValue(double value, char *out, int *length)
     if (!std::isnormal(value))
         return false;
     if (std::fabs(value) < 1e12 && value == std::trunc(value)) {
-        // Raw counts, the usual device value: at most twelve digits, fixed.
         *length = int(std::to_chars(out, out + 16, qint64(value)).ptr - out);
         return true;
     }
