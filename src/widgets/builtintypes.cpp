@@ -5,6 +5,7 @@
 #include "analoggaugewidget.h"
 #include "digitaldisplaywidget.h"
 #include "errorconsolewidget.h"
+#include "linewidget.h"
 #include "messagesconsolewidget.h"
 #include "plots/trendplotwidget.h"
 #include "stateindicatorwidget.h"
@@ -27,6 +28,7 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
     registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
+    registerBuiltIn<LineWidget>(f, u"Line"_s, u":/icons/line.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
     registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
     registerBuiltIn<StateIndicatorWidget>(f, u"StateIndicator"_s, u":/icons/state.png"_s);
