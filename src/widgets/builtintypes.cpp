@@ -3,6 +3,7 @@
 #include "dashboardwidgetfactory.h"
 
 #include "analoggaugewidget.h"
+#include "bargraphwidget.h"
 #include "digitaldisplaywidget.h"
 #include "errorconsolewidget.h"
 #include "linewidget.h"
@@ -28,6 +29,7 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     [[maybe_unused]] DashboardWidgetFactory &f = *this;
     registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
+    registerBuiltIn<BarGraphWidget>(f, u"BarGraph"_s, u":/icons/bar_chart.png"_s);
     registerBuiltIn<LineWidget>(f, u"Line"_s, u":/icons/line.png"_s);
     registerBuiltIn<TextLabelWidget>(f, u"TextLabel"_s, u":/icons/text.png"_s);
     registerBuiltIn<TrendPlotWidget>(f, u"TrendPlot"_s, u":/icons/line_chart.png"_s);
