@@ -6,6 +6,7 @@
 #include "bargraphwidget.h"
 #include "digitaldisplaywidget.h"
 #include "errorconsolewidget.h"
+#include "imagewidget.h"
 #include "linewidget.h"
 #include "messagesconsolewidget.h"
 #include "plots/trendplotwidget.h"
@@ -37,4 +38,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<ErrorConsoleWidget>(f, u"ErrorConsole"_s, u":/icons/error_console.png"_s);
     registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s,
                                            u":/icons/message-console.png"_s);
+    registerBuiltIn<ImageWidget>(f, u"Image"_s, u":/icons/image-icon.png"_s);
 }
