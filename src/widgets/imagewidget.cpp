@@ -291,7 +291,9 @@ void ImageWidget::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), palette().color(QPalette::Window));
     if (m_picture.isNull()) {
         painter.setPen(hintColour);
-        painter.drawText(rect(), Qt::AlignCenter, u"Drop image or choose file\u2026"_s);
+        // Wrapped rather than cut at both ends in a small widget.
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         u"Drop image or choose file\u2026"_s);
         return;
     }
 
