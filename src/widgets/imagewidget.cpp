@@ -156,7 +156,11 @@ void ImageWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
     auto *browse = new QPushButton(u"Browse\u2026"_s, pathRow);
     rowLayout->addWidget(m_pathEdit);
     rowLayout->addWidget(browse);
-    connect(browse, &QPushButton::clicked, browse, [this, parent] { chooseFile(parent); });
+    // The dialog may outlive the widget; the button then does nothing.
+    connect(browse, &QPushButton::clicked, browse, [self = QPointer<ImageWidget>(this), parent] {
+        if (self)
+            self->chooseFile(parent);
+    });
     form->addRow(u"Image:"_s, pathRow);
 
     m_modeEdit = new QComboBox(parent);
