@@ -1,7 +1,6 @@
 #include "signalchanges.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -9,20 +8,6 @@ namespace {
 constexpr qsizetype MaxRunSteps = 8;
 
 } // namespace
-
-void SignalChanges::set(int frame, double value)
-{
-    if (frame == m_lastFrame && !m_values.isEmpty()) {
-        m_values.last() = value;
-        return;
-    }
-    if (!m_values.isEmpty() && std::memcmp(&m_values.constLast(), &value, sizeof value) == 0)
-        return;
-    if (m_runs.isEmpty() || frame != m_lastFrame + 1)
-        m_runs.append({frame, int(m_values.size())});
-    m_values.append(value);
-    m_lastFrame = frame;
-}
 
 qsizetype SignalChanges::changeInRun(qsizetype run, int frame) const
 {

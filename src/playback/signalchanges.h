@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <cstring>
+
 // One signal's carried value through a recording, kept as its changes: the
 // frames where the value becomes something new, with that value. Changes on
 // consecutive frames (a signal on every line) are stored as runs, a first
@@ -14,7 +16,20 @@ public:
     // frame again replaces its value (a name repeated on one line). Setting
     // the value already carried stores nothing; bits are compared, not
     // values, so that -0 after 0 and every NaN are kept.
-    void set(int frame, double value);
+    // Inline: the reader calls it for every value of every line.
+    void set(int frame, double value)
+    {
+        if (frame == m_lastFrame && !m_values.isEmpty()) {
+            m_values.last() = value;
+            return;
+        }
+        if (!m_values.isEmpty() && std::memcmp(&m_values.constLast(), &value, sizeof value) == 0)
+            return;
+        if (m_runs.isEmpty() || frame != m_lastFrame + 1)
+            m_runs.append({frame, int(m_values.size())});
+        m_values.append(value);
+        m_lastFrame = frame;
+    }
 
     bool isEmpty() const { return m_values.isEmpty(); }
     qsizetype changeCount() const { return m_values.size(); }

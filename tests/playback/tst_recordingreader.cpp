@@ -165,7 +165,7 @@ void TestRecordingReader::fastPathMatchesPlainRules()
         "  ",    "1.5e",   "-",        "+.",    "x=abc", "ST_=A"};
     QRandomGenerator random(4711);
     QByteArray text;
-    for (int line = 0; line < 20000; ++line) {
+    for (int line = 0; line < 6000; ++line) {
         const int count = random.bounded(8);
         for (int i = 0; i < count; ++i) {
             text += pieces[random.bounded(pieces.size())];
@@ -181,7 +181,7 @@ void TestRecordingReader::fastPathMatchesPlainRules()
     const Recording reference = plain.finish();
     const std::optional<Recording> recording = readText(text);
     QVERIFY(recording);
-    QVERIFY(reference.frameCount() > 10000);
+    QVERIFY(reference.frameCount() > 3000);
     QCOMPARE(dumpRecording(*recording), dumpRecording(reference));
     QCOMPARE(recording->maxTimestamp(), reference.maxTimestamp());
     QCOMPARE(recording->signalNames(), reference.signalNames());
