@@ -32,14 +32,11 @@ void RecordingLineParser::parseLine(QByteArrayView line)
         return;
     }
 
-    const char *p = line.data();
-    const char *end = p + line.size();
-    while (p < end && isAsciiSpace(*p))
-        ++p;
-    while (end > p && isAsciiSpace(end[-1]))
-        --end;
-    if (p == end || *p == '#')
+    const QByteArrayView text = asciiTrimmed(line);
+    if (text.isEmpty() || text.front() == '#')
         return;
+    const char *p = text.data();
+    const char *const end = p + text.size();
 
     // The next token: [tokenBegin, p), or false at the end of the line.
     const char *tokenBegin = p;

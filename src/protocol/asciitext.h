@@ -29,3 +29,15 @@ inline bool isAscii(QByteArrayView bytes)
         any |= static_cast<unsigned char>(*p);
     return (any & 0x8080808080808080ull) == 0;
 }
+
+// The text without leading and trailing white space.
+inline QByteArrayView asciiTrimmed(QByteArrayView text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end && isAsciiSpace(*p))
+        ++p;
+    while (end > p && isAsciiSpace(end[-1]))
+        --end;
+    return QByteArrayView(p, end - p);
+}

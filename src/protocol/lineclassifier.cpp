@@ -218,15 +218,11 @@ void LineClassifier::classifyLine(QByteArrayView line)
         return;
     }
 
-    const char *p = line.data();
-    const char *end = p + line.size();
-    while (p < end && isAsciiSpace(*p))
-        ++p;
-    while (end > p && isAsciiSpace(end[-1]))
-        --end;
-    if (p == end)
+    const QByteArrayView text = asciiTrimmed(line);
+    if (text.isEmpty())
         return;
-    const QByteArrayView text(p, end - p);
+    const char *p = text.data();
+    const char *const end = p + text.size();
 
     const char *firstEnd = p;
     while (firstEnd < end && !isAsciiSpace(*firstEnd))
