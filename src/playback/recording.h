@@ -75,6 +75,8 @@ private:
     explicit Recording(std::shared_ptr<const RecordingData> data);
     // The events of one frame, as an index range.
     QPair<int, int> eventRange(int frame) const;
+    // The keys of one frame's events of one RecordingData::EventKind.
+    QStringList eventTexts(int frame, int kind) const;
 
     std::shared_ptr<const RecordingData> d; // never null
 };
@@ -93,6 +95,6 @@ public:
 
 private:
     std::shared_ptr<const RecordingData> m_data;
-    int m_signal;         // -1 for a signal the recording does not hold
-    qsizetype m_next = 0; // first change not yet passed
+    int m_signal;        // -1 for a signal the recording does not hold
+    qsizetype m_run = 0; // the cursor's place in the signal's changes
 };

@@ -2,56 +2,30 @@
 
 #include "playback/recordingdata.h"
 
-#include <algorithm>
-
-namespace {
-
-// Further than this, a walk over every frame in between costs more than a
-// binary search per signal.
-constexpr int MaxWalk = 64;
-
-} // namespace
-
 RecordingSnapshotCursor::RecordingSnapshotCursor(const Recording &recording)
     : m_recording(recording)
+    , m_runs(qsizetype(recording.d->changes.size()), 0)
+    , m_changes(qsizetype(recording.d->changes.size()), -1)
 {}
 
 const QMap<QString, double> &RecordingSnapshotCursor::valuesAt(int frame)
 {
+    const RecordingData &data = *m_recording.d;
     if (frame < 0 || frame >= m_recording.frameCount()) {
         m_values.clear();
-        m_frame = -1;
+        m_changes.fill(-1);
         return m_values;
     }
-    if (m_frame < 0 || frame < m_frame || frame - m_frame > MaxWalk) {
-        jumpTo(frame);
-        return m_values;
-    }
-    const RecordingData &data = *m_recording.d;
-    for (qsizetype signal = 0; signal < data.changes.size(); ++signal) {
-        const RecordingData::SignalChanges &changes = data.changes[signal];
-        qsizetype &next = m_next[signal];
-        if (next >= changes.frames.size() || changes.frames[next] > frame)
+    for (qsizetype signal = 0; signal < m_changes.size(); ++signal) {
+        const SignalChanges &changes = data.changes[size_t(signal)];
+        const qsizetype change = changes.changeAt(frame, m_runs[signal]);
+        if (change == m_changes[signal])
             continue;
-        while (next < changes.frames.size() && changes.frames[next] <= frame)
-            ++next;
-        m_values.insert(data.signalNames[signal], changes.values[next - 1]);
+        m_changes[signal] = change;
+        if (change < 0)
+            m_values.remove(data.signalNames[signal]);
+        else
+            m_values.insert(data.signalNames[signal], changes.value(change));
     }
-    m_frame = frame;
     return m_values;
-}
-
-void RecordingSnapshotCursor::jumpTo(int frame)
-{
-    const RecordingData &data = *m_recording.d;
-    m_values.clear();
-    m_next.resize(data.changes.size());
-    for (qsizetype signal = 0; signal < data.changes.size(); ++signal) {
-        const RecordingData::SignalChanges &changes = data.changes[signal];
-        const auto it = std::upper_bound(changes.frames.cbegin(), changes.frames.cend(), frame);
-        m_next[signal] = it - changes.frames.cbegin();
-        if (m_next[signal] > 0)
-            m_values.insert(data.signalNames[signal], changes.values[m_next[signal] - 1]);
-    }
-    m_frame = frame;
 }

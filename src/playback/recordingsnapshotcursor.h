@@ -17,16 +17,15 @@ class RecordingSnapshotCursor
 public:
     explicit RecordingSnapshotCursor(const Recording &recording = Recording());
 
-    // The snapshot at `frame` (empty outside the recording). Walks forward
-    // from the previous call's frame; a frame before it, or far after it,
-    // is found afresh by binary searches.
+    // The snapshot at `frame` (empty outside the recording). Cheapest when
+    // frames increase; any frame is found by binary searches.
     const QMap<QString, double> &valuesAt(int frame);
 
 private:
-    void jumpTo(int frame);
-
     Recording m_recording;
     QMap<QString, double> m_values;
-    int m_frame = -1;        // frame m_values belongs to, -1 before the first call
-    QList<qsizetype> m_next; // per signal: its first change after m_frame
+    // Per signal: its place in its changes, and the change m_values holds
+    // (-1 for none).
+    QList<qsizetype> m_runs;
+    QList<qsizetype> m_changes;
 };

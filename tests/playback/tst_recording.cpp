@@ -42,8 +42,8 @@ private slots:
 };
 
 // The compact storage, and the cursors over it, against the plain model: a
-// QMap carried frame by frame. The random recording mixes lines that set nothing, repeat the
-// carried value, set a name twice, and use -0 and NaN.
+// QMap carried frame by frame. The random recording mixes lines that set
+// nothing, repeat the carried value, set a name twice, and use -0 and NaN.
 void TestRecording::valuesAgreeWithCarriedMaps()
 {
     QRandomGenerator random(20250317);
@@ -56,6 +56,17 @@ void TestRecording::valuesAgreeWithCarriedMaps()
     QMap<QString, double> carried;
     for (int frame = 0; frame < 5000; ++frame) {
         builder.addFrame(frame * 0.01);
+        // Frames 2000 to 2999 set every early signal, as a device that
+        // sends all its values on every line does: long runs of changes.
+        if (frame >= 2000 && frame < 3000) {
+            for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+                const double value = frame % 97 == 0 ? carried.value(names[i]) : frame + i;
+                builder.setValue(names[i], value);
+                carried.insert(names[i], value);
+            }
+            reference.append(carried);
+            continue;
+        }
         const int assignments = random.bounded(4) == 0 ? 0 : random.bounded(1, 5);
         for (int i = 0; i < assignments; ++i) {
             // The last name only appears late, so early frames lack it.
