@@ -5,45 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace {
-// A run's lowest and highest point on screen. NaN is drawn at the bottom
-// edge, as minus infinity would be, and y falls as the value rises, so the
-// extremes follow from the run's extent. That holds only while the scale
-// maps every value monotonically: a range with infinite ends does not.
-bool runsMapMonotonically(const TrendScale &scale)
-{
-    return std::isfinite(scale.lo()) && std::isfinite(scale.hi()) && std::isfinite(scale.span());
-}
-
-std::pair<int, int> runExtremes(const TrendHistory::Buffer::Run &run, const TrendScale &scale)
-{
-    constexpr double bottom = -std::numeric_limits<double>::infinity();
-    const int top = scale.yOfValue(run.lo <= run.hi ? run.hi : bottom);
-    const int low = scale.yOfValue(run.hasNaN || run.lo > run.hi ? bottom : run.lo);
-    return {top, low};
-}
-
-// The heights a run of samples on one stamp takes in its column, in an order
-// that starts at its first sample and ends at its last: every sample of a
-// short run, the first, highest, lowest and last point of a longer one.
-template<typename F>
-void forRunPoints(const TrendHistory::Buffer &buffer, const TrendHistory::Buffer::Run &run,
-                  qsizetype firstIndex, const TrendScale &scale, F &&point)
-{
-    if (run.count <= 4) {
-        for (qsizetype i = 0; i < run.count; ++i)
-            point(scale.yOfValue(buffer[firstIndex + i].value));
-        return;
-    }
-    const auto [top, low] = runExtremes(run, scale);
-    point(scale.yOfValue(run.first));
-    point(top);
-    point(low);
-    point(scale.yOfValue(run.last));
-}
-
 // Where a linear curve enters the window: the value interpolated at its
 // start between the samples around it. h is the first sample at or after
 // the start.
@@ -62,77 +25,78 @@ double edgeValue(const TrendHistory::Buffer &buffer, qsizetype h, qint64 start)
     return double(start - a.tMs) / double(d) * (b.value - a.value) + a.value;
 }
 
-void appendTail(QList<QPoint> &points, const TrendScale &scale, double lastValue)
+// The sample a step curve starts from in a non-empty buffer: the last one
+// before the window start, or the first when none is. Scanned, not
+// searched: after a stamp stepping back the buffer is not sorted.
+qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
 {
+    const qsizetype count = qsizetype(buffer.size());
+    qsizetype i = 0;
+    while (i < count && buffer[i].tMs < start)
+        ++i;
+    return i == 0 ? 0 : i - 1;
+}
+} // namespace
+
+void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                              QList<QPoint> &points)
+{
+    points.clear();
+    const qsizetype count = qsizetype(buffer.size());
+    if (count == 0)
+        return;
+    const qint64 start = scale.windowStartMs();
+    const qint64 end = scale.windowEndMs();
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    const double edge = edgeValue(buffer, h, start);
+    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
+    double lastValue = edge;
+    for (auto it = buffer.begin() + h; it != buffer.end() && it->tMs <= end; ++it) {
+        points.append(QPoint(scale.xOfTime(it->tMs), scale.yOfValue(it->value)));
+        lastValue = it->value;
+    }
     const QPoint tail(scale.plot().right(), scale.yOfValue(lastValue));
     if (points.last() != tail)
         points.append(tail);
 }
 
-// Walks the visible part of a non-empty buffer with runs as a linear curve
-// draws it: edge(value) for the value at the window start, then samples
-// that share a run with an earlier one singly and every later run whole, up
-// to the end of the window. Returns the value held to the right edge.
-template<typename Edge, typename PerSample, typename PerRun>
-double walkLinearRuns(const TrendHistory::Buffer &buffer, const TrendScale &scale, Edge edge,
-                      PerSample sample, PerRun run)
+void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                           QList<QLine> &lines)
 {
+    lines.clear();
+    const qsizetype count = qsizetype(buffer.size());
+    if (count == 0)
+        return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    double lastValue = edgeValue(buffer, h, start);
-    edge(lastValue);
-    buffer.walkFrom(
-        h,
-        [&](const TrendHistory::Sample &s) {
-            if (s.tMs > end)
-                return false;
-            sample(s);
-            lastValue = s.value;
-            return true;
-        },
-        [&](const TrendHistory::Buffer::Run &r, qsizetype firstIndex) {
-            if (r.tMs > end)
-                return false;
-            run(r, firstIndex);
-            lastValue = r.last;
-            return true;
-        });
-    return lastValue;
-}
-} // namespace
-
-void TrendCurve::runLinearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                 QList<QPoint> &points)
-{
-    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
-        linearPoints(buffer, scale, points);
-        return;
+    const qsizetype j = stepStart(buffer, start);
+    int cx = scale.xOfTime(std::max(buffer[j].tMs, start));
+    int cy = scale.yOfValue(buffer[j].value);
+    for (qsizetype m = j + 1; m < count && buffer[m].tMs <= end; ++m) {
+        if (buffer[m].tMs < start)
+            continue;
+        const int x = scale.xOfTime(buffer[m].tMs);
+        const int y = scale.yOfValue(buffer[m].value);
+        if (x > cx)
+            lines.append(QLine(cx, cy, x, cy));
+        if (y != cy)
+            lines.append(QLine(x, cy, x, y));
+        cx = x;
+        cy = y;
     }
-    points.clear();
-    if (buffer.empty())
-        return;
-    const double lastValue = walkLinearRuns(
-        buffer, scale,
-        [&](double edge) { points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge))); },
-        [&](const TrendHistory::Sample &s) {
-            points.append(QPoint(scale.xOfTime(s.tMs), scale.yOfValue(s.value)));
-        },
-        [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
-            const int x = scale.xOfTime(run.tMs);
-            forRunPoints(buffer, run, firstIndex, scale,
-                         [&](int y) { points.append(QPoint(x, y)); });
-        });
-    appendTail(points, scale, lastValue);
+    if (cx < scale.plot().right())
+        lines.append(QLine(cx, cy, scale.plot().right(), cy));
 }
 
 namespace {
 // The pixel columns of a curve, filled in the order of its points and turned
-// into the lines of TrendCurve::reducedLinearLines or, for steps, of
-// TrendCurve::reducedStepLines as each column is left. Values are kept
-// instead of pixels: on a monotonic scale a column's highest and lowest pixel
-// are those of its highest and lowest value (NaN and no number at all on the
-// bottom edge).
+// into the lines of TrendCurve::columnLinearLines or columnStepLines as each
+// column is left. Values are kept instead of pixels: a column's highest and
+// lowest pixel are those of its highest and lowest value (NaN and no number
+// at all on the bottom edge), because TrendScale::yOfValue keeps the order
+// of values: a higher value is never drawn below a lower one. A finite range
+// maps linearly and clamps; a range with an infinite end or span puts every
+// value on the bottom edge.
 class CurveColumns
 {
 public:
@@ -291,203 +255,41 @@ private:
 } // namespace
 
 void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                   QList<QLine> &lines, QList<QPoint> &points)
+                                   QList<QLine> &lines)
 {
-    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
-        runLinearPoints(buffer, scale, points);
-        reducedLinearLines(points, lines);
-        return;
-    }
     lines.clear();
     if (buffer.empty())
         return;
     CurveColumns columns(scale, lines, CurveColumns::Style::Linear);
     const qint64 start = scale.windowStartMs();
-    const double lastValue = walkLinearRuns(
-        buffer, scale, [&](double edge) { columns.addValue(start, edge); },
-        [&](const TrendHistory::Sample &s) { columns.addValue(s.tMs, s.value); },
-        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
-            columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-        });
-    columns.addAt(scale.plot().right(), lastValue);
-    columns.finish();
-}
-
-void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                              QList<QPoint> &points)
-{
-    points.clear();
-    const qsizetype count = qsizetype(buffer.size());
-    if (count == 0)
-        return;
-    const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
     const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    const double edge = edgeValue(buffer, h, start);
-    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
-    double lastValue = edge;
-    for (auto it = buffer.begin() + h; it != buffer.end() && it->tMs <= end; ++it) {
-        points.append(QPoint(scale.xOfTime(it->tMs), scale.yOfValue(it->value)));
-        lastValue = it->value;
-    }
-    appendTail(points, scale, lastValue);
-}
-
-void TrendCurve::reducedLinearLines(const QList<QPoint> &points, QList<QLine> &lines)
-{
-    lines.clear();
-    const qsizetype n = points.size();
-    int previousLow = 0;
-    int previousHigh = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const int x = points[i].x();
-        int low = points[i].y();
-        int high = low;
-        qsizetype j = i;
-        while (j + 1 < n && points[j + 1].x() == x) {
-            ++j;
-            low = std::min(low, points[j].y());
-            high = std::max(high, points[j].y());
-        }
-        if (i > 0) {
-            const QPoint &from = points[i - 1];
-            const QPoint &to = points[i];
-            const int shareLow = std::max(low, previousLow);
-            const int shareHigh = std::min(high, previousHigh);
-            // Strictly inside, so that the joining stroke's width stays within
-            // the two vertical strokes too.
-            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow
-                                 && from.y() < shareHigh && to.y() > shareLow && to.y() < shareHigh;
-            if (!covered)
-                lines.append(QLine(from, to));
-        }
-        if (low < high)
-            lines.append(QLine(x, low, x, high));
-        previousLow = low;
-        previousHigh = high;
-        i = j + 1;
-    }
-}
-
-namespace {
-// The sample a step curve starts from in a non-empty buffer: the last one
-// before the window start, or the first when none is. Scanned, not
-// searched: after a stamp stepping back the buffer is not sorted.
-qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
-{
-    const qsizetype count = qsizetype(buffer.size());
-    qsizetype i = 0;
-    while (i < count && buffer[i].tMs < start)
-        ++i;
-    return i == 0 ? 0 : i - 1;
-}
-
-// Walks the visible steps of a buffer; step(x, y) is called for every sample
-// that moves the pen, after the start point given to begin. byRuns hands
-// each run of samples on one stamp over as its first, highest, lowest and
-// last point, for walkers that only keep a column's extent and last point.
-template<typename Begin, typename Step>
-void walkSteps(const TrendHistory::Buffer &buffer, const TrendScale &scale, bool byRuns,
-               Begin begin, Step step)
-{
-    const qsizetype count = qsizetype(buffer.size());
-    if (count == 0)
-        return;
-    const qint64 start = scale.windowStartMs();
-    const qint64 end = scale.windowEndMs();
-    const qsizetype j = stepStart(buffer, start);
-    begin(scale.xOfTime(std::max(buffer[j].tMs, start)), scale.yOfValue(buffer[j].value));
-    const auto sample = [&](const TrendHistory::Sample &s) {
-        if (s.tMs > end)
-            return false;
-        if (s.tMs >= start)
-            step(scale.xOfTime(s.tMs), scale.yOfValue(s.value));
-        return true;
-    };
-    if (!byRuns || !buffer.hasRuns() || !runsMapMonotonically(scale)) {
-        for (qsizetype m = j + 1; m < count; ++m) {
-            if (!sample(buffer[m]))
-                break;
-        }
-        return;
-    }
-    // Steps on one stamp share their column: its first, highest, lowest and
-    // last point move the pen as all of them would.
-    buffer.walkFrom(j + 1, sample, [&](const TrendHistory::Buffer::Run &run, qsizetype firstIndex) {
-        if (run.tMs > end)
-            return false;
-        if (run.tMs < start)
+    double lastValue = edgeValue(buffer, h, start);
+    columns.addValue(start, lastValue);
+    buffer.walkFrom(
+        h,
+        [&](const TrendHistory::Sample &s) {
+            if (s.tMs > end)
+                return false;
+            columns.addValue(s.tMs, s.value);
+            lastValue = s.value;
             return true;
-        const int x = scale.xOfTime(run.tMs);
-        forRunPoints(buffer, run, firstIndex, scale, [&](int y) { step(x, y); });
-        return true;
-    });
-}
-} // namespace
-
-void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                           QList<QLine> &lines)
-{
-    lines.clear();
-    int cx = 0;
-    int cy = 0;
-    bool started = false;
-    walkSteps(
-        buffer, scale, false, [&](int x, int y) { cx = x, cy = y, started = true; },
-        [&](int x, int y) {
-            if (x > cx)
-                lines.append(QLine(cx, cy, x, cy));
-            if (y != cy)
-                lines.append(QLine(x, cy, x, y));
-            cx = x;
-            cy = y;
+        },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (run.tMs > end)
+                return false;
+            columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
+            lastValue = run.last;
+            return true;
         });
-    if (started && cx < scale.plot().right())
-        lines.append(QLine(cx, cy, scale.plot().right(), cy));
-}
-
-void TrendCurve::reducedStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                  QList<QLine> &lines)
-{
-    lines.clear();
-    int cx = 0;
-    int cy = 0;
-    int low = 0;
-    int high = 0;
-    bool started = false;
-    // The column at cx has seen every y from low to high.
-    const auto flushColumn = [&] {
-        if (low < high)
-            lines.append(QLine(cx, low, cx, high));
-    };
-    walkSteps(
-        buffer, scale, true, [&](int x, int y) { cx = x, cy = low = high = y, started = true; },
-        [&](int x, int y) {
-            if (x > cx) {
-                flushColumn();
-                lines.append(QLine(cx, cy, x, cy));
-                cx = x;
-                low = high = cy;
-            }
-            low = std::min(low, y);
-            high = std::max(high, y);
-            cy = y;
-        });
-    if (!started)
-        return;
-    flushColumn();
-    if (cx < scale.plot().right())
-        lines.append(QLine(cx, cy, scale.plot().right(), cy));
+    // Held to the right edge.
+    columns.addAt(scale.plot().right(), lastValue);
+    columns.finish();
 }
 
 void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
                                  QList<QLine> &lines)
 {
-    if (!buffer.hasRuns() || !runsMapMonotonically(scale)) {
-        reducedStepLines(buffer, scale, lines);
-        return;
-    }
     lines.clear();
     if (buffer.empty())
         return;

@@ -37,7 +37,7 @@ TrendHistory::Buffer::Run startRun(qint64 tMs, double value)
 
 void TrendHistory::Buffer::append(const Sample &sample)
 {
-    push_back(sample);
+    m_samples.push_back(sample);
     if (!m_runs.empty() && m_runs.back().tMs == sample.tMs)
         addToRun(m_runs.back(), sample.value);
     else
@@ -46,14 +46,14 @@ void TrendHistory::Buffer::append(const Sample &sample)
 
 void TrendHistory::Buffer::popFront()
 {
-    pop_front();
+    m_samples.pop_front();
     if (--m_runs.front().count == 0)
         m_runs.pop_front();
 }
 
 void TrendHistory::Buffer::popBack()
 {
-    pop_back();
+    m_samples.pop_back();
     if (--m_runs.back().count == 0)
         m_runs.pop_back();
 }
@@ -61,9 +61,9 @@ void TrendHistory::Buffer::popBack()
 void TrendHistory::Buffer::settle(Run &run, qsizetype firstIndex)
 {
     const qsizetype count = run.count;
-    run = startRun(run.tMs, (*this)[firstIndex].value);
+    run = startRun(run.tMs, m_samples[firstIndex].value);
     for (qsizetype i = 1; i < count; ++i)
-        addToRun(run, (*this)[firstIndex + i].value);
+        addToRun(run, m_samples[firstIndex + i].value);
 }
 
 void TrendHistory::append(const QString &base, qint64 stampMs, double value)

@@ -27,9 +27,10 @@ public:
     // dozens of samples on each stamp; all of them fall on the same pixel
     // column, and a run's first, last, lowest and highest value is all a
     // curve reduced to pixel columns needs of them. Drawing then costs per
-    // millisecond of the window, not per sample. Only TrendHistory changes
-    // a buffer, so the runs always describe exactly the samples held.
-    class Buffer : public std::deque<Sample>
+    // millisecond of the window, not per sample. Everyone else reads the
+    // samples; only TrendHistory changes them, so the runs always describe
+    // exactly the samples held.
+    class Buffer
     {
     public:
         struct Run
@@ -43,10 +44,18 @@ public:
             double hi = 0.0;
             bool hasNaN = false;
         };
+        using Samples = std::deque<Sample>;
+        using const_iterator = Samples::const_iterator;
+
+        bool empty() const { return m_samples.empty(); }
+        Samples::size_type size() const { return m_samples.size(); }
+        const Sample &operator[](Samples::size_type i) const { return m_samples[i]; }
+        const Sample &front() const { return m_samples.front(); }
+        const Sample &back() const { return m_samples.back(); }
+        const_iterator begin() const { return m_samples.begin(); }
+        const_iterator end() const { return m_samples.end(); }
 
         const std::deque<Run> &runs() const { return m_runs; }
-        // False for a buffer filled by other means than TrendHistory.
-        bool hasRuns() const { return !m_runs.empty() || empty(); }
 
         // Walks the samples from index from on: samples that share a run with
         // an earlier sample (only when stamps are out of order) one by one
@@ -62,7 +71,7 @@ public:
                 index += (it++)->count;
             if (it != m_runs.end() && index < from) {
                 for (qsizetype i = from; i < index + it->count; ++i) {
-                    if (!sample((*this)[i]))
+                    if (!sample(m_samples[i]))
                         return;
                 }
                 index += (it++)->count;
@@ -81,6 +90,7 @@ public:
         // Recomputes a run whose samples were partly removed from its samples.
         void settle(Run &run, qsizetype firstIndex);
 
+        Samples m_samples;
         std::deque<Run> m_runs;
     };
 

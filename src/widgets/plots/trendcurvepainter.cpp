@@ -61,7 +61,7 @@ void TrendCurvePainter::drawLinear(const TrendHistory::Buffer &buffer, const Tre
         return;
     }
     // A single point gives no line and draws nothing.
-    TrendCurve::columnLinearLines(buffer, scale, m_lines, m_points);
+    TrendCurve::columnLinearLines(buffer, scale, m_lines);
     // Vertical spans meet their neighbours edge to edge (flat ends, shared
     // pixels covered once); joins between neighbouring columns are short and
     // go with them. Longer joins (sparse data) are stroked by the painter.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/plots/trendcurvelayer.h"
 #include "plots/trendhistory.h"
+#include "widgets/plots/trendcurvelayer.h"
 
 #include <QLine>
 #include <QList>
@@ -14,7 +14,7 @@ class TrendScale;
 // Strokes the trend curves of one paint into a layer laid over the plot at
 // the end. Detailed drawing follows every sample as one path (or one stroke
 // per step); it is kept as the reference the fast drawing is measured and
-// compared against. Fast drawing uses the column-reduced geometry, written
+// compared against. Fast drawing uses the column form of TrendCurve, written
 // into the layer's pixels with the coverage antialiasing gives them; only
 // long slanted joins (sparse data) go through the painter.
 class TrendCurvePainter

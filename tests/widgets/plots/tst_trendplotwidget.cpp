@@ -1,7 +1,7 @@
 #include "plots/trendcurve.h"
+#include "plots/trendscale.h"
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
-#include "plots/trendscale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +46,107 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &colour, int top, int
         if (isCurveColour(image.pixel(x, y), colour))
             rows.append(y);
     return rows;
+}
+
+// The column lines of TrendCurve::columnLinearLines, built plainly from the
+// literal points of every sample: per run of points on one column a vertical
+// line over their extent, and a join from the last point of a column to the
+// first of the next unless both ends lie strictly inside both columns' spans.
+QList<QLine> linearColumnsOf(const QList<QPoint> &points)
+{
+    QList<QLine> lines;
+    const qsizetype n = points.size();
+    int previousLow = 0;
+    int previousHigh = 0;
+    for (qsizetype i = 0; i < n;) {
+        const int x = points[i].x();
+        int low = points[i].y();
+        int high = low;
+        qsizetype j = i;
+        while (j + 1 < n && points[j + 1].x() == x) {
+            ++j;
+            low = std::min(low, points[j].y());
+            high = std::max(high, points[j].y());
+        }
+        if (i > 0) {
+            const QPoint &from = points[i - 1];
+            const QPoint &to = points[i];
+            const int shareLow = std::max(low, previousLow);
+            const int shareHigh = std::min(high, previousHigh);
+            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow
+                                 && from.y() < shareHigh && to.y() > shareLow && to.y() < shareHigh;
+            if (!covered)
+                lines.append(QLine(from, to));
+        }
+        if (low < high)
+            lines.append(QLine(x, low, x, high));
+        previousLow = low;
+        previousHigh = high;
+        i = j + 1;
+    }
+    return lines;
+}
+
+// The column lines of TrendCurve::columnStepLines, walked sample by sample:
+// the pen starts at the last sample before the window (or the first), moves
+// right only, and each column's jumps merge into one vertical line.
+QList<QLine> stepColumnsOf(const TrendHistory::Buffer &buffer, const TrendScale &scale)
+{
+    QList<QLine> lines;
+    if (buffer.empty())
+        return lines;
+    const qint64 start = scale.windowStartMs();
+    const qsizetype count = qsizetype(buffer.size());
+    qsizetype j = 0;
+    while (j < count && buffer[j].tMs < start)
+        ++j;
+    j = j == 0 ? 0 : j - 1;
+    int cx = scale.xOfTime(std::max(buffer[j].tMs, start));
+    int cy = scale.yOfValue(buffer[j].value);
+    int low = cy;
+    int high = cy;
+    const auto flushColumn = [&] {
+        if (low < high)
+            lines.append(QLine(cx, low, cx, high));
+    };
+    for (qsizetype m = j + 1; m < count && buffer[m].tMs <= scale.windowEndMs(); ++m) {
+        if (buffer[m].tMs < start)
+            continue;
+        const int x = scale.xOfTime(buffer[m].tMs);
+        const int y = scale.yOfValue(buffer[m].value);
+        if (x > cx) {
+            flushColumn();
+            lines.append(QLine(cx, cy, x, cy));
+            cx = x;
+            low = high = cy;
+        }
+        low = std::min(low, y);
+        high = std::max(high, y);
+        cy = y;
+    }
+    flushColumn();
+    if (cx < scale.plot().right())
+        lines.append(QLine(cx, cy, scale.plot().right(), cy));
+    return lines;
+}
+
+// The column form of a curve against the reference built from every sample.
+void compareColumnsWithEverySample(const TrendHistory::Buffer &buffer, const TrendScale &scale,
+                                   bool stepStyle, qsizetype leastLines)
+{
+    QList<QLine> expected;
+    QList<QLine> lines;
+    if (stepStyle) {
+        expected = stepColumnsOf(buffer, scale);
+        TrendCurve::columnStepLines(buffer, scale, lines);
+    } else {
+        QList<QPoint> points;
+        TrendCurve::linearPoints(buffer, scale, points);
+        expected = linearColumnsOf(points);
+        TrendCurve::columnLinearLines(buffer, scale, lines);
+    }
+    QVERIFY2(expected.size() >= leastLines, qPrintable(QString::number(expected.size())));
+    QCOMPARE(lines, expected);
 }
 
 std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names,
@@ -451,9 +552,6 @@ private slots:
 
         const TrendHistory::Buffer &buffer = *history.buffer(a);
         QVERIFY(buffer.runs().size() < buffer.size());
-        TrendHistory::Buffer everySample; // filled sample by sample: no runs
-        for (const TrendHistory::Sample &s : buffer)
-            everySample.push_back(s);
 
         double lo = std::numeric_limits<double>::infinity();
         double hi = -lo;
@@ -468,54 +566,44 @@ private slots:
         QCOMPARE(extent->second, hi);
 
         const TrendScale scale(QRect(46, 30, 748, 344), now, window, lo - 1, hi + 1);
-        QList<QLine> byRuns;
-        QList<QLine> bySample;
-        if (stepStyle) {
-            TrendCurve::reducedStepLines(buffer, scale, byRuns);
-            TrendCurve::reducedStepLines(everySample, scale, bySample);
-            // Gathered column by column while walking.
-            QList<QLine> byColumns;
-            TrendCurve::columnStepLines(buffer, scale, byColumns);
-            QCOMPARE(byColumns, bySample);
-        } else {
-            QList<QPoint> points;
-            TrendCurve::runLinearPoints(buffer, scale, points);
-            // Longer runs are cut to four points.
-            QVERIFY(perMs <= 4 || points.size() < qsizetype(buffer.size()));
-            TrendCurve::reducedLinearLines(points, byRuns);
-            TrendCurve::linearPoints(buffer, scale, points);
-            TrendCurve::reducedLinearLines(points, bySample);
-            // Gathered column by column while walking, with no point list.
-            QList<QLine> byColumns;
-            TrendCurve::columnLinearLines(buffer, scale, byColumns, points);
-            QCOMPARE(byColumns, bySample);
-        }
-        QVERIFY(bySample.size() > 100);
-        QCOMPARE(byRuns, bySample);
+        compareColumnsWithEverySample(buffer, scale, stepStyle, 100);
     }
 
-    // Column by column gathering against the point list, for windows with
-    // many, few and less than one millisecond per column and sparse samples.
-    void columnsGiveTheLinesOfEveryPoint_data()
+    // Column by column gathering against every sample, for windows with
+    // many, few and less than one millisecond per column, sparse samples, and
+    // value ranges that put every value on one edge.
+    void columnsGiveTheLinesOfEverySample_data()
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("stepMs");
         QTest::addColumn<int>("width");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
         QTest::addColumn<bool>("stepStyle");
+        constexpr double inf = std::numeric_limits<double>::infinity();
         for (const bool step : {false, true}) {
             const QByteArray style = step ? "step, " : "linear, ";
-            QTest::newRow(style + "13 ms per column") << 10000 << 1 << 748 << step;
-            QTest::newRow(style + "less than a ms per column") << 300 << 1 << 748 << step;
-            QTest::newRow(style + "sparse samples") << 4000 << 23 << 748 << step;
-            QTest::newRow(style + "odd width, window not a multiple") << 7777 << 3 << 333 << step;
-            QTest::newRow(style + "one column") << 1000 << 1 << 1 << step;
+            QTest::newRow(style + "13 ms per column") << 10000 << 1 << 748 << -8.0 << 18.0 << step;
+            QTest::newRow(style + "less than a ms per column")
+                << 300 << 1 << 748 << -8.0 << 18.0 << step;
+            QTest::newRow(style + "sparse samples") << 4000 << 23 << 748 << -8.0 << 18.0 << step;
+            QTest::newRow(style + "odd width, window not a multiple")
+                << 7777 << 3 << 333 << -8.0 << 18.0 << step;
+            QTest::newRow(style + "one column") << 1000 << 1 << 1 << -8.0 << 18.0 << step;
+            QTest::newRow(style + "range cut through the values")
+                << 4000 << 1 << 748 << 2.0 << 6.0 << step;
+            QTest::newRow(style + "infinite range") << 4000 << 1 << 748 << -inf << inf << step;
+            QTest::newRow(style + "range too wide for a double")
+                << 4000 << 1 << 748 << -1e308 << 1e308 << step;
         }
     }
-    void columnsGiveTheLinesOfEveryPoint()
+    void columnsGiveTheLinesOfEverySample()
     {
         QFETCH(int, window);
         QFETCH(int, stepMs);
         QFETCH(int, width);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
         QFETCH(bool, stepStyle);
         TrendHistory history;
         QRandomGenerator random(5);
@@ -527,27 +615,11 @@ private slots:
                               stepStyle);
         }
         history.prune(12000, window);
-        const TrendScale scale(QRect(46, 30, width, 344), 12000, window, -8, 18);
-        const TrendHistory::Buffer &buffer = *history.buffer(u"a"_s);
-        QList<QLine> expected;
-        QList<QLine> lines;
-        if (stepStyle) {
-            QVERIFY(buffer.hasRuns());
-            TrendHistory::Buffer everySample; // filled sample by sample: no runs
-            for (const TrendHistory::Sample &s : buffer)
-                everySample.push_back(s);
-            TrendCurve::reducedStepLines(everySample, scale, expected);
-            TrendCurve::columnStepLines(buffer, scale, lines);
-            QVERIFY(width == 1 || expected.size() > 50);
-            QCOMPARE(lines, expected);
-            return;
-        }
-        QList<QPoint> points;
-        TrendCurve::linearPoints(buffer, scale, points);
-        TrendCurve::reducedLinearLines(points, expected);
-        TrendCurve::columnLinearLines(buffer, scale, lines, points);
-        QVERIFY(width == 1 || expected.size() > 50);
-        QCOMPARE(lines, expected);
+        const TrendScale scale(QRect(46, 30, width, 344), 12000, window, lo, hi);
+        // On one edge a curve is a single hold.
+        const bool flat = !std::isfinite(scale.span());
+        compareColumnsWithEverySample(*history.buffer(u"a"_s), scale, stepStyle,
+                                      width == 1 ? 0 : (flat ? 1 : 50));
     }
 
     void configForm()
