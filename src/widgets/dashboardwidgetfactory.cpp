@@ -14,6 +14,8 @@ void DashboardWidgetFactory::registerType(const QString &typeName,
                                           std::function<DashboardWidget *()> creator,
                                           const QIcon &icon)
 {
+    if (!m_types.contains(typeName))
+        m_order.append(typeName);
     WidgetTypeEntry &entry = m_types[typeName];
     entry.creator = std::move(creator);
     entry.icon = icon;
@@ -37,5 +39,5 @@ QIcon DashboardWidgetFactory::iconFor(const QString &typeName) const
 
 QStringList DashboardWidgetFactory::typeNames() const
 {
-    return m_types.keys();
+    return m_order;
 }

@@ -23,6 +23,8 @@ class DashboardWidgetFactory
 public:
     static DashboardWidgetFactory &instance();
 
+    // A name registered again keeps its place and takes the new creator and
+    // icon.
     void registerType(const QString &typeName, std::function<DashboardWidget *()> creator,
                       const QIcon &icon);
     // Registers every widget type the dashboard ships with. Calling it again
@@ -32,10 +34,13 @@ public:
     // nullptr for a name that is not registered.
     DashboardWidget *create(const QString &typeName) const;
     QIcon iconFor(const QString &typeName) const;
+    // In the order of first registration, so that the palette lists the
+    // types the same way on every start.
     QStringList typeNames() const;
 
 private:
     DashboardWidgetFactory() = default;
 
     QHash<QString, WidgetTypeEntry> m_types;
+    QStringList m_order; // the keys of m_types, first registered first
 };

@@ -21,6 +21,8 @@ private slots:
     void gaugeRegistersItselfAtStartUp();
     void builtInTypes_data();
     void builtInTypes();
+    // Last: it registers types of its own.
+    void typeNamesKeepRegistrationOrder();
 };
 
 static QImage iconImage(const QIcon &icon)
@@ -78,6 +80,40 @@ void TestReadoutRegistration::builtInTypes()
     QVERIFY(!widget->parent());
     QVERIFY(widget->signalNames().isEmpty());
     QCOMPARE(iconImage(factory.iconFor(type)), iconImage(QIcon(icon)));
+}
+
+// The palette lists the types in the order they were first registered, so
+// it is the same on every start; a name registered again keeps its place.
+void TestReadoutRegistration::typeNamesKeepRegistrationOrder()
+{
+    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
+    factory.registerBuiltInTypes();
+    const QStringList builtIn = factory.typeNames();
+    const QStringList paletteOrder{u"AnalogGauge"_s,    u"DigitalDisplay"_s, u"BarGraph"_s,
+                                   u"Line"_s,           u"TextLabel"_s,      u"TrendPlot"_s,
+                                   u"StateIndicator"_s, u"ErrorConsole"_s,   u"MessagesConsole"_s,
+                                   u"Image"_s,          u"XYPlot"_s};
+    QStringList expected;
+    for (const QString &name : paletteOrder) {
+        if (builtIn.contains(name))
+            expected.append(name);
+    }
+    QCOMPARE(builtIn, expected);
+
+    // Far more names than a hash would keep in this order by chance.
+    const QStringList added{u"Zulu"_s, u"Alpha"_s,  u"Mike"_s, u"Bravo"_s, u"Yankee"_s,  u"Kilo"_s,
+                            u"Echo"_s, u"Quebec"_s, u"Golf"_s, u"Oscar"_s, u"Charlie"_s, u"Xray"_s};
+    for (const QString &name : added)
+        factory.registerType(
+            name, [] { return nullptr; }, QIcon());
+    QCOMPARE(factory.typeNames(), builtIn + added);
+
+    const QIcon icon(u":/icons/gauge.png"_s);
+    factory.registerType(
+        u"Mike"_s, [] { return nullptr; }, icon);
+    factory.registerBuiltInTypes();
+    QCOMPARE(factory.typeNames(), builtIn + added);
+    QCOMPARE(iconImage(factory.iconFor(u"Mike"_s)), iconImage(icon));
 }
 
 QTEST_MAIN(TestReadoutRegistration)
