@@ -268,10 +268,10 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 
     QMenu menu;
     QAction *configure = menu.addAction(u"Configure Widget..."_s);
-    menu.addAction(u"Bring to Front"_s);
-    menu.addAction(u"Send to Back"_s);
-    menu.addAction(u"Bring Forward"_s);
-    menu.addAction(u"Send Backward"_s);
+    QAction *toFront = menu.addAction(u"Bring to Front"_s);
+    QAction *toBack = menu.addAction(u"Send to Back"_s);
+    QAction *forward = menu.addAction(u"Bring Forward"_s);
+    QAction *backward = menu.addAction(u"Send Backward"_s);
     menu.addSeparator();
     QAction *remove = menu.addAction(u"Delete"_s);
 
@@ -291,12 +291,18 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes)
             removeFromCanvas();
-        return;
+    } else if (chosen == toFront) {
+        restack(Restack::ToFront);
+    } else if (chosen == toBack) {
+        restack(Restack::ToBack);
+    } else if (chosen == forward) {
+        restack(Restack::Forward);
+    } else if (chosen == backward) {
+        restack(Restack::Backward);
     }
-    restackFromMenu(chosen->text());
 }
 
-void DashboardItem::restackFromMenu(const QString &choice)
+void DashboardItem::restack(Restack move)
 {
     QGraphicsScene *canvas = scene();
     if (!canvas)
@@ -315,16 +321,24 @@ void DashboardItem::restackFromMenu(const QString &choice)
     const qsizetype i = levels.indexOf(zValue());
 
     qreal z = zValue();
-    if (choice == u"Bring to Front")
+    switch (move) {
+    case Restack::ToFront:
         z = levels.last() + 1;
-    else if (choice == u"Send to Back")
+        break;
+    case Restack::ToBack:
         z = levels.first() - 1;
-    else if (choice == u"Bring Forward" && i >= 0 && i < n - 1)
+        break;
+    case Restack::Forward:
+        if (i < 0 || i >= n - 1)
+            return;
         z = levels.at(i + 1) + 0.5;
-    else if (choice == u"Send Backward" && i >= 1)
+        break;
+    case Restack::Backward:
+        if (i < 1)
+            return;
         z = levels.at(i - 1) - 0.5;
-    else
-        return;
+        break;
+    }
     setZValue(z);
     restackHandle();
     update();

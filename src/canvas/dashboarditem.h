@@ -56,9 +56,11 @@ protected:
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
 
 private:
+    enum class Restack { ToFront, ToBack, Forward, Backward };
+
     QPointF localPos(const QPointF &scenePos) const;
     void endDrag();
-    void restackFromMenu(const QString &choice);
+    void restack(Restack move);
 
     QGraphicsProxyWidget *proxy = nullptr; // null once removed from the canvas
     QGraphicsRectItem *resizeHandle = nullptr;
