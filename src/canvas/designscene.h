@@ -5,9 +5,15 @@
 
 #include "canvas/dashboarditem.h"
 
-// The dashboard canvas. Its top-level items are exactly the DashboardItems;
-// proxies and grips are always their children. In design mode it paints a
-// grid on the 10-unit step that items snap to.
+// The dashboard canvas. In design mode it paints a grid on the 10-unit step
+// that items snap to.
+//
+// What sits on it: the palette and the layout loader add only parentless
+// DashboardItems, each with its proxy and grip as children. Walks still
+// check each item rather than trust that: stacking, layouts and value routing
+// take the top-level DashboardItems (dashboardItems()), while the walks that
+// reach every console or plot by type (forEachWidget()) also find a
+// DashboardItem placed inside another.
 class DesignScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -18,7 +24,7 @@ public:
     bool designMode() const { return m_designMode; }
     // Only the scene's own flag and background; see applyDesignMode().
     void setDesignMode(bool on);
-    // Switches the scene and every item on it, as the window does when it
+    // Switches the scene and its top-level dashboard items, as the window does when it
     // enters or leaves design mode.
     void applyDesignMode(bool on);
 
@@ -33,7 +39,7 @@ public:
     DashboardItem *addWidgetFromPalette(const QString &typeName);
 
     // Calls f with the widget of every dashboard item whose widget is a W,
-    // nested items included, topmost first.
+    // items inside other items included, topmost first.
     template<typename W, typename F>
     void forEachWidget(F &&f) const
     {

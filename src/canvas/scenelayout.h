@@ -20,9 +20,9 @@ DashboardItem *itemFromJson(const QJsonObject &object);
 // values keep their stacking order.
 void normalizeZOrder(DesignScene *scene);
 
-// The scene's items, topmost first, after normalizeZOrder.
+// The top-level dashboard items, topmost first, after normalizeZOrder.
 QList<LayoutItemRecord> capture(DesignScene *scene);
-// Replaces every item of the scene with the records' items; records of
+// Replaces every top-level dashboard item with the records' items; records of
 // unknown types are skipped. New items take the scene's design mode.
 void apply(DesignScene *scene, const QList<LayoutItemRecord> &records);
 
