@@ -45,16 +45,9 @@ ConsoleWidget::ConsoleWidget(QWidget *parent)
     layout->addWidget(m_view);
 }
 
-void ConsoleWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void ConsoleWidget::setValue(double) {}
 
-void ConsoleWidget::setValueForSignal(const QString &name, double value)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(value);
-}
+void ConsoleWidget::setValueForSignal(const QString &, double) {}
 
 // Lines appended before a change reach the view under the settings they
 // were appended with.
@@ -75,7 +68,7 @@ void ConsoleWidget::setAutoScroll(bool on)
 
 QTextEdit *ConsoleWidget::textView() const
 {
-    const_cast<ConsoleWidget *>(this)->flushLines();
+    flushLines();
     return m_view;
 }
 
@@ -96,7 +89,7 @@ void ConsoleWidget::appendLine(const QString &line)
         m_flushTimer->start();
 }
 
-void ConsoleWidget::flushLines()
+void ConsoleWidget::flushLines() const
 {
     m_flushTimer->stop();
     if (!m_view || m_pending.isEmpty())
@@ -159,7 +152,7 @@ void ConsoleWidget::clearLines()
 
 QStringList ConsoleWidget::lines() const
 {
-    const_cast<ConsoleWidget *>(this)->flushLines();
+    flushLines();
     QStringList result;
     if (!m_view || m_view->document()->isEmpty())
         return result;
@@ -170,7 +163,7 @@ QStringList ConsoleWidget::lines() const
 
 int ConsoleWidget::lineCount() const
 {
-    const_cast<ConsoleWidget *>(this)->flushLines();
+    flushLines();
     if (!m_view || m_view->document()->isEmpty())
         return 0;
     return m_view->document()->blockCount();

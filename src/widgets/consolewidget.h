@@ -48,8 +48,10 @@ public:
     int lineCount() const;
     QTextEdit *textView() const;
 
-    // Moves the queued lines into the view now.
-    void flushLines();
+    // Moves the queued lines into the view now. Const because the lines the
+    // console holds stay the same, only where they wait changes; the const
+    // accessors above flush through it.
+    void flushLines() const;
 
     // A time as the consoles show it: seconds with three decimals and "s".
     static QString timeText(double tSec);
@@ -69,6 +71,7 @@ private:
     int m_maxLines = 500;
     bool m_autoScroll = true;
     // Lines appended since the last flush, never more than m_maxLines.
-    QStringList m_pending;
+    // Mutable: a flush from a const accessor empties it.
+    mutable QStringList m_pending;
     QTimer *m_flushTimer;
 };
