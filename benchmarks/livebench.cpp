@@ -55,25 +55,27 @@ constexpr double LatencyLimitMs = 50.0;
 class PaintCounter : public QObject
 {
 public:
-    qint64 paints = 0;
-    qint64 paintNs = 0;
+    qint64 paints() const { return m_paints; }
+    qint64 paintNs() const { return m_paintNs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::Paint || m_inside)
             return QObject::eventFilter(watched, event);
-        ++paints;
+        ++m_paints;
         m_inside = true;
         QElapsedTimer clock;
         clock.start();
         QCoreApplication::sendEvent(watched, event);
-        paintNs += clock.nsecsElapsed();
+        m_paintNs += clock.nsecsElapsed();
         m_inside = false;
         return true;
     }
 
 private:
+    qint64 m_paints = 0;
+    qint64 m_paintNs = 0;
     bool m_inside = false;
 };
 
@@ -135,7 +137,7 @@ struct PaintStats
     {
         std::map<QString, std::pair<qint64, qint64>> counts;
         for (const auto &[type, counter] : byType)
-            counts[type] = {counter->paints, counter->paintNs};
+            counts[type] = {counter->paints(), counter->paintNs()};
         return counts;
     }
 };
@@ -215,8 +217,8 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     const qint64 lines0 = window.serial()->linesReceived();
     const double stamp0 = lastStamp;
     const auto typePaints0 = paints.snapshot();
-    const qint64 viewPaints0 = paints.view.paints;
-    const qint64 viewPaintNs0 = paints.view.paintNs;
+    const qint64 viewPaints0 = paints.view.paints();
+    const qint64 viewPaintNs0 = paints.view.paintNs();
     QElapsedTimer window_;
     window_.start();
     probe.start();
@@ -253,10 +255,10 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
                              .arg(double(n) / elapsed, 0, 'f', 0)
                              .arg(ms / double(std::max<qint64>(1, n)), 0, 'f', 2);
     }
-    result.viewPaintsPerSecond = double(paints.view.paints - viewPaints0) / elapsed;
-    const double paintMs = double(paints.view.paintNs - viewPaintNs0) / 1e6;
+    result.viewPaintsPerSecond = double(paints.view.paints() - viewPaints0) / elapsed;
+    const double paintMs = double(paints.view.paintNs() - viewPaintNs0) / 1e6;
     result.viewPaintMsPerPaint =
-        paintMs / double(std::max<qint64>(1, paints.view.paints - viewPaints0));
+        paintMs / double(std::max<qint64>(1, paints.view.paints() - viewPaints0));
     result.viewPaintShare = paintMs / (elapsed * 1000.0);
     return result;
 }
