@@ -198,9 +198,8 @@ void AnalogGaugeWidget::rebuildDial(int side)
     }
 }
 
-void AnalogGaugeWidget::paintEvent(QPaintEvent *event)
+void AnalogGaugeWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     const int side = std::min(width(), height());
     if (side <= 0)
         return;

@@ -15,15 +15,13 @@ QSize DashboardWidget::minimumItemSize() const
     return minimumSizeHint().expandedTo(QSize(80, 60));
 }
 
-void DashboardWidget::setValueForSignal(const QString &name, double value)
+void DashboardWidget::setValueForSignal(const QString &, double value)
 {
-    Q_UNUSED(name);
     setValue(value);
 }
 
-void DashboardWidget::setValueForSignalAt(const QString &name, double value, double tSec)
+void DashboardWidget::setValueForSignalAt(const QString &name, double value, double)
 {
-    Q_UNUSED(tSec);
     setValueForSignal(name, value);
 }
 
@@ -86,11 +84,7 @@ QJsonObject DashboardWidget::saveConfig() const
     return QJsonObject{{u"signals"_s, QJsonArray::fromStringList(m_signalNames)}};
 }
 
-void DashboardWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
-{
-    Q_UNUSED(form);
-    Q_UNUSED(parent);
-}
+void DashboardWidget::buildConfigForm(QFormLayout *, QWidget *) {}
 
 void DashboardWidget::applyConfigForm() {}
 

@@ -145,9 +145,8 @@ void DigitalDisplayWidget::resizeEvent(QResizeEvent *event)
     fitDigits();
 }
 
-void DigitalDisplayWidget::paintEvent(QPaintEvent *event)
+void DigitalDisplayWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     const QStringList entries = signalNames();
     if (entries.isEmpty())
         return;

@@ -35,16 +35,9 @@ StateIndicatorWidget::StateIndicatorWidget(QWidget *parent)
     setMinimumSize(120, 60);
 }
 
-void StateIndicatorWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void StateIndicatorWidget::setValue(double) {}
 
-void StateIndicatorWidget::setValueForSignal(const QString &name, double value)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(value);
-}
+void StateIndicatorWidget::setValueForSignal(const QString &, double) {}
 
 QString StateIndicatorWidget::typeName() const
 {
@@ -145,9 +138,8 @@ void StateIndicatorWidget::applyConfigForm()
         setGroupId(m_groupEdit->currentData().toString());
 }
 
-void StateIndicatorWidget::paintEvent(QPaintEvent *event)
+void StateIndicatorWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

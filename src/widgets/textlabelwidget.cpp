@@ -41,10 +41,7 @@ TextLabelWidget::TextLabelWidget(QWidget *parent)
     setMinimumSize(40, 20);
 }
 
-void TextLabelWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void TextLabelWidget::setValue(double) {}
 
 QString TextLabelWidget::typeName() const
 {
@@ -169,9 +166,8 @@ void TextLabelWidget::applyConfigForm()
     }
 }
 
-void TextLabelWidget::paintEvent(QPaintEvent *event)
+void TextLabelWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect(), palette().color(QPalette::Window));

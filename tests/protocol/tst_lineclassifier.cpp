@@ -257,7 +257,7 @@ void TestLineClassifier::sharedFrameIsNotOverwritten()
     // A receiver that keeps a frame must not see it change with later lines.
     struct KeepingSink : RecordingSink
     {
-        void values(double t, const QMap<QString, double> &v) override { kept.append(v); }
+        void values(double, const QMap<QString, double> &v) override { kept.append(v); }
         QList<QMap<QString, double>> kept;
     } sink;
     LineClassifier classifier(&sink);

@@ -1,9 +1,9 @@
 #include "trendplotwidget.h"
 
+#include "plots/trendscale.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/plots/trendcurvepainter.h"
-#include "plots/trendscale.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -53,10 +53,7 @@ TrendPlotWidget::TrendPlotWidget(QWidget *parent)
 
 TrendPlotWidget::~TrendPlotWidget() = default;
 
-void TrendPlotWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void TrendPlotWidget::setValue(double) {}
 
 QString TrendPlotWidget::typeName() const
 {
@@ -281,16 +278,14 @@ void TrendPlotWidget::mouseMoveEvent(QMouseEvent *event)
     update();
 }
 
-void TrendPlotWidget::enterEvent(QEnterEvent *event)
+void TrendPlotWidget::enterEvent(QEnterEvent *)
 {
-    Q_UNUSED(event);
     m_mouseInside = true;
     update();
 }
 
-void TrendPlotWidget::leaveEvent(QEvent *event)
+void TrendPlotWidget::leaveEvent(QEvent *)
 {
-    Q_UNUSED(event);
     m_mouseInside = false;
     update();
 }
@@ -304,9 +299,8 @@ QColor TrendPlotWidget::seriesColor(qsizetype index)
     return palette[index % 6];
 }
 
-void TrendPlotWidget::paintEvent(QPaintEvent *event)
+void TrendPlotWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(m_font);
@@ -542,12 +536,10 @@ void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
     painter.restore();
 }
 
-void TrendPlotWidget::drawMarkers(QPainter &painter, const TrendScale &scale) const
+void TrendPlotWidget::drawMarkers(QPainter &, const TrendScale &) const
 {
     // Markers are drawn here, after the curves and the read-out and before the
     // legend, once placing them with the mouse exists.
-    Q_UNUSED(painter);
-    Q_UNUSED(scale);
 }
 
 void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
