@@ -50,7 +50,7 @@ private slots:
     void grammar();
     void lookupsFollowDeclarationOrder();
     void keyCollisionTakesLaterState();
-    void workedExample();
+    void fileWithEveryKindOfLine();
     void crlfFile();
     void missingFile();
     void reparseStartsAfresh();
@@ -162,9 +162,12 @@ DASHBOARD_STATE(A, B_X, "group A state B_X")
     QCOMPARE(defs.stateList().size(), 2);
 }
 
-void TestSignalDefinitions::workedExample()
+// A controller's file with a pragma, comments, a mapping, signals with and
+// without label, a state of an undeclared group, a declared group with its
+// state and an error.
+void TestSignalDefinitions::fileWithEveryKindOfLine()
 {
-    SignalDefinitions defs(QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/worked-example.def"));
+    SignalDefinitions defs(QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/every-kind-of-line.def"));
     QVERIFY(defs.parse());
     QCOMPARE(defs.toPhysical(u"coolant"_s, 200), 60.0);
     QCOMPARE(defs.toPhysical(u"rpm"_s, 3000), 3000.0);
