@@ -2,8 +2,8 @@
 #include "canvas/designscene.h"
 
 #include "common/modaldriver.h"
+#include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
-#include "widgets/probewidget.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -94,6 +94,7 @@ private slots:
     void moveSnapsToGrid();
     void resizeFromGrip_data();
     void resizeFromGrip();
+    void everyWidgetTypeFollowsItsItem();
     void gripHitSquare_data();
     void gripHitSquare();
     void designModeOffIsInert();
@@ -210,6 +211,33 @@ void TestDashboardItem::resizeFromGrip()
     auto *grip = qgraphicsitem_cast<QGraphicsRectItem *>(item->childItems().at(1));
     QVERIFY(grip);
     QCOMPARE(grip->rect(), QRectF(size.width() - 12, size.height() - 12, 12, 12));
+}
+
+// Whatever minimum a widget type gives itself when it stands alone, on the
+// canvas it takes its item's size, down to the smallest item it allows, and
+// is never left larger than its item.
+void TestDashboardItem::everyWidgetTypeFollowsItsItem()
+{
+    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
+    factory.registerBuiltInTypes();
+    Canvas canvas;
+    const QStringList types = factory.typeNames();
+    for (const QString &type : types) {
+        DashboardWidget *widget = factory.create(type);
+        QVERIFY2(widget, qPrintable(type));
+        auto *item = new DashboardItem(widget);
+        canvas.scene.addItem(item);
+        item->setSize(QSizeF(0, 0));
+        const QSize smallest = item->itemSize().toSize();
+        QVERIFY2(smallest.width() >= 80 && smallest.height() >= 60, qPrintable(type));
+        QVERIFY2(widget->minimumSizeHint().width() <= smallest.width()
+                     && widget->minimumSizeHint().height() <= smallest.height(),
+                 qPrintable(type));
+        QCOMPARE(widget->size(), smallest);
+        item->setSize(QSizeF(430, 270));
+        QCOMPARE(widget->size(), QSize(430, 270));
+        delete item;
+    }
 }
 
 void TestDashboardItem::gripHitSquare_data()

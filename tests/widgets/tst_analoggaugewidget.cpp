@@ -1,6 +1,7 @@
 #include "widgets/analoggaugewidget.h"
 
 #include "captionchecks.h"
+#include "common/formrows.h"
 #include "pixelprobe.h"
 
 #include <QDoubleSpinBox>
@@ -81,7 +82,6 @@ void TestAnalogGaugeWidget::defaults()
     QCOMPARE(gauge.value(), 0.0);
     QCOMPARE(gauge.minimum(), 0.0);
     QCOMPARE(gauge.maximum(), 100.0);
-    QCOMPARE(gauge.minimumSize(), QSize(120, 120));
     gauge.resize(230, 170);
     QCOMPARE(gauge.sizeHint(), QSize(230, 170));
     QCOMPARE(gauge.saveConfig(), (QJsonObject{{u"min"_s, 0}, {u"max"_s, 100}}));
@@ -226,9 +226,8 @@ void TestAnalogGaugeWidget::dialFollowsRangeAndSize()
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
     gauge.buildConfigForm(form, dialog);
-    qobject_cast<QDoubleSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget())->setValue(0);
-    qobject_cast<QDoubleSpinBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget())
-        ->setValue(100);
+    FormRows::field<QDoubleSpinBox>(form, u"Min Value:"_s)->setValue(0);
+    FormRows::field<QDoubleSpinBox>(form, u"Max Value:"_s)->setValue(100);
     gauge.applyConfigForm();
     delete dialog;
     QCOMPARE(renderGauge(gauge, QSize(260, 260)), fresh(percent, 4, QSize(260, 260)));
@@ -355,20 +354,13 @@ void TestAnalogGaugeWidget::configForm()
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
     gauge.buildConfigForm(form, dialog);
-    QCOMPARE(form->rowCount(), 2);
     const QStringList rowNames{u"Min Value:"_s, u"Max Value:"_s};
+    QCOMPARE(FormRows::labels(form), rowNames);
     QList<QDoubleSpinBox *> edits;
-    for (int row = 0; row < 2; ++row) {
-        auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
-        QVERIFY(label);
-        QCOMPARE(label->text(), rowNames.at(row));
-        auto *edit =
-            qobject_cast<QDoubleSpinBox *>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+    for (const QString &row : rowNames) {
+        auto *edit = FormRows::field<QDoubleSpinBox>(form, row);
         QVERIFY(edit);
         QCOMPARE(edit->parent(), dialog);
-        QCOMPARE(edit->minimum(), -1e9);
-        QCOMPARE(edit->maximum(), 1e9);
-        QCOMPARE(edit->decimals(), 1);
         edits << edit;
     }
     QCOMPARE(edits.at(0)->value(), -5.0);

@@ -1,6 +1,7 @@
 #include "widgets/dashboardwidgetconfigdialog.h"
 
-#include "widgets/probewidget.h"
+#include "common/formrows.h"
+#include "common/probewidget.h"
 #include "widgets/testdefinitions.h"
 
 #include <QComboBox>
@@ -156,7 +157,7 @@ void TestDashboardWidgetConfigDialog::signallessWidgetShowsOnlyItsRows()
     QVERIFY(!dialog.findChild<QComboBox *>());
     QVERIFY(!dialog.findChild<QListWidget *>());
     auto *form = dialog.findChild<QFormLayout *>();
-    QCOMPARE(form->rowCount(), 1);
+    QCOMPARE(FormRows::labels(form), QStringList{u"Caption:"_s});
     QVERIFY(widget.captionEdit);
     QCOMPARE(widget.captionEdit->text(), u"old"_s);
     widget.captionEdit->setText(u"new"_s);

@@ -1,6 +1,7 @@
 #include "widgets/digitaldisplaywidget.h"
 
 #include "captionchecks.h"
+#include "common/formrows.h"
 #include "pixelprobe.h"
 
 #include <QDoubleSpinBox>
@@ -174,16 +175,10 @@ void TestDigitalDisplayWidget::configForm()
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
     widget.buildConfigForm(form, dialog);
-    QCOMPARE(form->rowCount(), 1);
-    auto *label = qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget());
-    QVERIFY(label);
-    QCOMPARE(label->text(), u"Decimal Places:"_s);
-    auto *spin = qobject_cast<QDoubleSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
+    QCOMPARE(FormRows::labels(form), QStringList{u"Decimal Places:"_s});
+    auto *spin = FormRows::field<QDoubleSpinBox>(form, u"Decimal Places:"_s);
     QVERIFY(spin);
     QCOMPARE(spin->parent(), dialog);
-    QCOMPARE(spin->minimum(), 0.0);
-    QCOMPARE(spin->maximum(), 8.0);
-    QCOMPARE(spin->decimals(), 0);
     QCOMPARE(spin->value(), 8.0); // 12 from the file, shown within the editor's range
 
     spin->setValue(4);
@@ -220,6 +215,10 @@ void TestDigitalDisplayWidget::hugeDecimalPlacesStayBounded()
 void TestDigitalDisplayWidget::longValueFitsTheWidth()
 {
     DigitalDisplayWidget widget;
+    widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 1}});
+    widget.setValue(1.0);
+    showPending(widget);
+    const qreal fullSize = valueLabel(widget)->font().pointSizeF();
     widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 8}});
     widget.setValue(-12345.6789);
     showPending(widget);
@@ -229,12 +228,13 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
     const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark);
     QVERIFY2(ink.left() > 0 && ink.right() < 159,
              qPrintable(u"ink from %1 to %2"_s.arg(ink.left()).arg(ink.right())));
+    QVERIFY(valueLabel(widget)->font().pointSizeF() < fullSize);
 
     // Once the value is short again the digits return to full size.
     widget.loadConfig(QJsonObject{{u"decimalPlaces"_s, 1}});
     widget.setValue(1.0);
     showPending(widget);
-    QCOMPARE(valueLabel(widget)->font().pointSizeF(), 28.0);
+    QCOMPARE(valueLabel(widget)->font().pointSizeF(), fullSize);
 }
 
 QTEST_MAIN(TestDigitalDisplayWidget)

@@ -3,6 +3,7 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 
+#include "common/formrows.h"
 #include "pixelprobe.h"
 
 #include <QComboBox>
@@ -75,13 +76,27 @@ void TestStateIndicatorWidget::defaults()
     QCOMPARE(indicator.typeName(), u"StateIndicator"_s);
     QVERIFY(!indicator.usesSignals());
     QVERIFY(!indicator.supportsMultipleSignals());
-    QCOMPARE(indicator.minimumSizeHint(), QSize(120, 60));
-    QCOMPARE(indicator.minimumSize(), QSize(120, 60));
-    QCOMPARE(indicator.minimumItemSize(), QSize(120, 60));
-    QCOMPARE(indicator.indicatorFont().pointSize(), 14);
     QCOMPARE(indicator.saveConfig(), (QJsonObject{{u"groupId"_s, QString()}, {u"corner"_s, 10}}));
     QCOMPARE(indicator.titleText(), u"State"_s);
     QCOMPARE(indicator.stateText(), u"\u2014"_s);
+
+    // The smallest item the indicator allows still shows its title above a
+    // box of the state's colour.
+    indicator.setState(u"FAIL"_s, QString());
+    const QSize smallest = indicator.minimumItemSize();
+    indicator.setMinimumSize(0, 0); // as when hosted: the item sets the minimum
+    const QImage image = PixelProbe::render(indicator, smallest);
+    const int titleHeight = QFontMetrics(indicator.indicatorFont()).height();
+    QVERIFY(
+        PixelProbe::count(image, PixelProbe::isDark, QRect(0, 0, smallest.width(), 8 + titleHeight))
+        > 20);
+    const QRect box = PixelProbe::bounds(image, PixelProbe::isColour(red));
+    QVERIFY(box.top() >= 8 + titleHeight);
+    QVERIFY(box.height() >= 20 && box.width() > smallest.width() / 2);
+    // The state's name is written inside the box.
+    QVERIFY(PixelProbe::count(
+                image, [](QRgb c) { return qGray(c) > 200; }, box)
+            > 20);
 }
 
 void TestStateIndicatorWidget::stateColours_data()
@@ -334,11 +349,8 @@ void TestStateIndicatorWidget::configForm()
     auto *dialog = new QWidget;
     auto *form = new QFormLayout(dialog);
     indicator.buildConfigForm(form, dialog);
-    QCOMPARE(form->rowCount(), 1);
-    auto *label = qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget());
-    QVERIFY(label);
-    QCOMPARE(label->text(), u"State Group:"_s);
-    auto *groups = qobject_cast<QComboBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
+    QCOMPARE(FormRows::labels(form), QStringList{u"State Group:"_s});
+    auto *groups = FormRows::field<QComboBox>(form, u"State Group:"_s);
     QVERIFY(groups);
     QCOMPARE(groups->parent(), dialog);
     QCOMPARE(groups->count(), 2);
@@ -356,8 +368,11 @@ void TestStateIndicatorWidget::configForm()
     // A group that is not among the project's preselects the first one, and
     // accepting switches to it.
     indicator.setGroupId(u"engine"_s);
+    delete dialog;
+    dialog = new QWidget;
+    form = new QFormLayout(dialog);
     indicator.buildConfigForm(form, dialog);
-    groups = qobject_cast<QComboBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget());
+    groups = FormRows::field<QComboBox>(form, u"State Group:"_s);
     QVERIFY(groups);
     QCOMPARE(groups->currentIndex(), 0);
     indicator.applyConfigForm();
@@ -377,7 +392,7 @@ void TestStateIndicatorWidget::configFormWithoutDefinitions()
     QWidget dialog;
     auto *form = new QFormLayout(&dialog);
     indicator.buildConfigForm(form, &dialog);
-    auto *groups = qobject_cast<QComboBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
+    auto *groups = FormRows::field<QComboBox>(form, u"State Group:"_s);
     QVERIFY(groups);
     QCOMPARE(groups->count(), 0);
     indicator.applyConfigForm();

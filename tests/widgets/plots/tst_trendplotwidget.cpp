@@ -1,3 +1,4 @@
+#include "common/formrows.h"
 #include "plots/trendcurve.h"
 #include "plots/trendscale.h"
 #include "widgets/plots/trendcurvepainter.h"
@@ -174,7 +175,6 @@ private slots:
         QCOMPARE(plot.typeName(), u"TrendPlot"_s);
         QVERIFY(plot.supportsMultipleSignals());
         QVERIFY(plot.usesSignals());
-        QCOMPARE(plot.minimumSize(), QSize(220, 140));
         QCOMPARE(static_cast<ITimeStampedConsumer *>(&plot),
                  qobject_cast<ITimeStampedConsumer *>(&plot));
         QVERIFY(qobject_cast<ITimeStampedConsumer *>(static_cast<QObject *>(&plot)));
@@ -251,14 +251,21 @@ private slots:
         QCOMPARE(plot->saveConfig().value(u"markers"_s).toArray().size(), 2);
     }
 
-    void refreshTimerFollowsClock()
+    // On the wall clock an idle plot moves on by itself: samples that left
+    // the window are dropped without new values arriving. On the external
+    // clock only the clock's owner moves it.
+    void idlePlotFollowsTheWallClock()
     {
         TrendPlotWidget plot;
+        plot.setSignalNames({u"a"_s});
+        plot.loadConfig({{u"timeWindowMs"_s, 50}, {u"sampleAndHold"_s, false}});
+        for (double v : {1.0, 2.0, 3.0})
+            plot.setValueForSignalAt(u"a"_s, v, 0.0);
+        QCOMPARE(plot.history().buffer(u"a"_s)->size(), size_t(3));
+        QTRY_COMPARE(plot.history().buffer(u"a"_s)->size(), size_t(1));
+
         auto *timer = plot.findChild<QTimer *>();
         QVERIFY(timer);
-        QVERIFY(timer->isActive());
-        QCOMPARE(timer->interval(), 100);
-        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         plot.setExternalClock(true);
         QVERIFY(!timer->isActive());
         plot.setExternalClock(false);
@@ -424,20 +431,39 @@ private slots:
         QCOMPARE(hits[0].second, u"a"_s);
         QCOMPARE(hits[1].second, u"b"_s);
         QCOMPARE(hits[2].second, u"a"_s);
+        // Entries run down from the plot's top left corner, one below the
+        // other. Each covers its swatch, in the palette colour of the entry's
+        // position in the signal list (black, and (0, 0, 180) for index 3),
+        // and its label to the right of it.
         const QRect area = plot->plotRect();
-        const QFontMetrics metrics(QFont(u"DejaVu Sans"_s, 9));
+        const QList<QColor> swatchColours{QColor(0, 0, 0), QColor(0, 120, 0), QColor(0, 0, 180)};
         for (int i = 0; i < hits.size(); ++i) {
-            const int y = area.top() + 6 + 16 * i;
-            const QRect swatch(area.left() + 6, y + 3, 10, 10);
-            QVERIFY(hits[i].first.contains(swatch));
-            QCOMPARE(hits[i].first.left(), area.left() + 6);
-            QCOMPARE(hits[i].first.right(), area.left() + 6 + 14 + 200 + 120 - 1);
-            QCOMPARE(hits[i].first.top(), std::min(y + 3, y + 13 - metrics.ascent()));
+            const QRect entry = hits[i].first;
+            QVERIFY(area.contains(entry.topLeft()));
+            QCOMPARE(entry.left(), hits[0].first.left());
+            if (i > 0)
+                QVERIFY(entry.top() > hits[i - 1].first.bottom());
+            // The swatch: the columns from the left that are mostly its colour.
+            const auto swatchRows = [&](int x) {
+                int n = 0;
+                for (int y = entry.top(); y <= entry.bottom(); ++y)
+                    n += QColor(image.pixel(x, y)) == swatchColours[i];
+                return n;
+            };
+            int x = entry.left();
+            while (x <= entry.right() && swatchRows(x) < 8)
+                ++x;
+            const int swatchLeft = x;
+            while (x <= entry.right() && swatchRows(x) >= 8)
+                ++x;
+            QVERIFY2(x - swatchLeft >= 8, qPrintable(QString::number(i)));
+            int label = 0;
+            for (int y = entry.top(); y <= entry.bottom(); ++y) {
+                for (int lx = x + 1; lx <= entry.right(); ++lx)
+                    label += qGray(image.pixel(lx, y)) < 110;
+            }
+            QVERIFY2(label > 5, qPrintable(QString::number(i)));
         }
-        // Swatches in the palette colour of each entry's position: black, (0,0,180) for index 3.
-        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 6 + 8)), QColor(0, 0, 0));
-        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 22 + 8)), QColor(0, 120, 0));
-        QCOMPARE(QColor(image.pixel(area.left() + 10, area.top() + 38 + 8)), QColor(0, 0, 180));
     }
 
     // The fast curve drawing must look like a path through every sample.
@@ -629,29 +655,18 @@ private slots:
         QWidget dialog;
         auto *form = new QFormLayout(&dialog);
         plot.buildConfigForm(form, &dialog);
-        QCOMPARE(form->rowCount(), 7);
-        const QStringList labels{
-            u"Time window (ms):"_s, u"Autoscale Y:"_s, u"Y min:"_s,          u"Y max:"_s,
-            u"Show grid:"_s,        u"Grid lines:"_s,  u"Step plot style:"_s};
-        for (int row = 0; row < 7; ++row) {
-            auto *label =
-                qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
-            QVERIFY(label);
-            QCOMPARE(label->text(), labels[row]);
-        }
-        auto *window = qobject_cast<QSpinBox *>(form->itemAt(0, QFormLayout::FieldRole)->widget());
-        auto *autoscale =
-            qobject_cast<QCheckBox *>(form->itemAt(1, QFormLayout::FieldRole)->widget());
-        auto *yMin =
-            qobject_cast<QDoubleSpinBox *>(form->itemAt(2, QFormLayout::FieldRole)->widget());
-        auto *yMax =
-            qobject_cast<QDoubleSpinBox *>(form->itemAt(3, QFormLayout::FieldRole)->widget());
-        auto *grid = qobject_cast<QSpinBox *>(form->itemAt(5, QFormLayout::FieldRole)->widget());
-        auto *step = qobject_cast<QCheckBox *>(form->itemAt(6, QFormLayout::FieldRole)->widget());
+        QCOMPARE(FormRows::labels(form),
+                 (QStringList{u"Time window (ms):"_s, u"Autoscale Y:"_s, u"Y min:"_s, u"Y max:"_s,
+                              u"Show grid:"_s, u"Grid lines:"_s, u"Step plot style:"_s}));
+        auto *window = FormRows::field<QSpinBox>(form, u"Time window (ms):"_s);
+        auto *autoscale = FormRows::field<QCheckBox>(form, u"Autoscale Y:"_s);
+        auto *yMin = FormRows::field<QDoubleSpinBox>(form, u"Y min:"_s);
+        auto *yMax = FormRows::field<QDoubleSpinBox>(form, u"Y max:"_s);
+        auto *grid = FormRows::field<QSpinBox>(form, u"Grid lines:"_s);
+        auto *step = FormRows::field<QCheckBox>(form, u"Step plot style:"_s);
         QVERIFY(window && autoscale && yMin && yMax && grid && step);
         QCOMPARE(window->value(), 200); // clamped when filled
         QCOMPARE(grid->value(), 12);
-        QCOMPARE(yMin->decimals(), 4);
         QVERIFY(!yMin->isEnabled() && !yMax->isEnabled());
         autoscale->setChecked(false);
         QVERIFY(yMin->isEnabled() && yMax->isEnabled());

@@ -1,6 +1,7 @@
 // Links the widgets only through the factory, as the application does, so
 // that it shows what registers itself at start-up and what registerBuiltInTypes
-// adds. It deliberately names no widget class.
+// adds. It deliberately names no widget class: every check runs over the
+// factory's own type names.
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 
@@ -13,25 +14,27 @@
 
 using namespace Qt::StringLiterals;
 
-class TestReadoutRegistration : public QObject
+namespace {
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(32, 32).toImage();
+}
+} // namespace
+
+class TestWidgetRegistration : public QObject
 {
     Q_OBJECT
 
 private slots:
     void gaugeRegistersItselfAtStartUp();
-    void builtInTypes_data();
-    void builtInTypes();
+    void everyTypeCreatesItsWidget();
+    void unknownNames();
     // Last: it registers types of its own.
     void typeNamesKeepRegistrationOrder();
 };
 
-static QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(32, 32).toImage();
-}
-
 // Runs first, before anything calls registerBuiltInTypes.
-void TestReadoutRegistration::gaugeRegistersItselfAtStartUp()
+void TestWidgetRegistration::gaugeRegistersItselfAtStartUp()
 {
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     QVERIFY(factory.typeNames().contains(u"AnalogGauge"_s));
@@ -42,49 +45,58 @@ void TestReadoutRegistration::gaugeRegistersItselfAtStartUp()
 
     factory.registerBuiltInTypes();
     QCOMPARE(factory.typeNames().count(u"AnalogGauge"_s), 1);
-    QVERIFY(!factory.iconFor(u"AnalogGauge"_s).isNull());
     QCOMPARE(iconImage(factory.iconFor(u"AnalogGauge"_s)),
              iconImage(QIcon(u":/icons/gauge.png"_s)));
 }
 
-void TestReadoutRegistration::builtInTypes_data()
+// Each name creates a fresh, parentless widget of its own class that calls
+// itself by that name; the main window tells the kinds apart by class. Each
+// has a palette icon of its own.
+void TestWidgetRegistration::everyTypeCreatesItsWidget()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("icon");
-
-    QTest::newRow("gauge") << u"AnalogGauge"_s << u"AnalogGaugeWidget"_s << u":/icons/gauge.png"_s;
-    QTest::newRow("display") << u"DigitalDisplay"_s << u"DigitalDisplayWidget"_s
-                             << u":/icons/display.png"_s;
-    QTest::newRow("label") << u"TextLabel"_s << u"TextLabelWidget"_s << u":/icons/text.png"_s;
-}
-
-void TestReadoutRegistration::builtInTypes()
-{
-    QFETCH(QString, type);
-    QFETCH(QString, className);
-    QFETCH(QString, icon);
-
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     factory.registerBuiltInTypes();
     const QStringList names = factory.typeNames();
     factory.registerBuiltInTypes();
-    QCOMPARE(factory.typeNames().size(), names.size());
-    QCOMPARE(factory.typeNames().count(type), 1);
+    QCOMPARE(factory.typeNames(), names);
 
-    std::unique_ptr<DashboardWidget> widget(factory.create(type));
-    QVERIFY(widget);
-    QCOMPARE(widget->typeName(), type);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    QVERIFY(widget->inherits("DashboardWidget"));
-    QVERIFY(!widget->parent());
-    QVERIFY(widget->signalNames().isEmpty());
-    QCOMPARE(iconImage(factory.iconFor(type)), iconImage(QIcon(icon)));
+    const QImage fallback = iconImage(factory.iconFor(u"NoSuchType"_s));
+    QList<QImage> icons;
+    for (const QString &name : names) {
+        QCOMPARE(names.count(name), 1);
+        std::unique_ptr<DashboardWidget> widget(factory.create(name));
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->typeName(), name);
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), name + u"Widget"_s);
+        QVERIFY(!widget->parent());
+        QVERIFY(widget->signalNames().isEmpty());
+        std::unique_ptr<DashboardWidget> second(factory.create(name));
+        QVERIFY(second && second.get() != widget.get());
+
+        const QImage icon = iconImage(factory.iconFor(name));
+        QVERIFY2(!icon.isNull() && icon != fallback, qPrintable(name));
+        QVERIFY2(!icons.contains(icon), qPrintable(name + u" shares its icon"_s));
+        icons.append(icon);
+    }
+}
+
+// Names are compared exactly; anything else creates nothing and shows the
+// default icon.
+void TestWidgetRegistration::unknownNames()
+{
+    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
+    factory.registerBuiltInTypes();
+    const QImage fallback = iconImage(QIcon(u":/icons/default.png"_s));
+    QVERIFY(!fallback.isNull());
+    for (const QString &name : {u"analoggauge"_s, QString(), u"Gauge"_s, u"AnalogGauge "_s}) {
+        QVERIFY2(!factory.create(name), qPrintable(name));
+        QCOMPARE(iconImage(factory.iconFor(name)), fallback);
+    }
 }
 
 // The palette lists the types in the order they were first registered, so
 // it is the same on every start; a name registered again keeps its place.
-void TestReadoutRegistration::typeNamesKeepRegistrationOrder()
+void TestWidgetRegistration::typeNamesKeepRegistrationOrder()
 {
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     factory.registerBuiltInTypes();
@@ -116,5 +128,5 @@ void TestReadoutRegistration::typeNamesKeepRegistrationOrder()
     QCOMPARE(iconImage(factory.iconFor(u"Mike"_s)), iconImage(icon));
 }
 
-QTEST_MAIN(TestReadoutRegistration)
-#include "tst_readoutregistration.moc"
+QTEST_MAIN(TestWidgetRegistration)
+#include "tst_widgetregistration.moc"
