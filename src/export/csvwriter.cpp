@@ -28,6 +28,19 @@ bool isFixed6Tie(double v)
     return scaled == std::floor(scaled) && std::fmod(scaled, 2.0) != 0.0;
 }
 
+void appendTimeTo(QByteArray &out, double seconds)
+{
+    if (seconds == 0.0 || !std::isfinite(seconds) || isFixed6Tie(seconds)) {
+        out.append(CsvWriter::referenceTime(seconds));
+        return;
+    }
+    // 309 integer digits at most, a point and 6 decimals.
+    char text[330];
+    const auto result =
+        std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 6);
+    out.append(text, result.ptr - text);
+}
+
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &device)
@@ -38,15 +51,14 @@ CsvWriter::CsvWriter(QIODevice &device)
 
 void CsvWriter::appendTime(double seconds)
 {
-    if (seconds == 0.0 || !std::isfinite(seconds) || isFixed6Tie(seconds)) {
-        m_buffer.append(referenceTime(seconds));
-        return;
-    }
-    // 309 integer digits at most, a point and 6 decimals.
-    char text[330];
-    const auto result =
-        std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 6);
-    m_buffer.append(text, result.ptr - text);
+    appendTimeTo(m_buffer, seconds);
+}
+
+QByteArray CsvWriter::formatTime(double seconds)
+{
+    QByteArray text;
+    appendTimeTo(text, seconds);
+    return text;
 }
 
 void CsvWriter::appendNumber(double value)

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Progress is reported, and cancelling noticed, after this many lines.
-constexpr int progressFrames = 4096;
+// Progress is reported, and cancelling noticed, after this many rows.
+constexpr int progressRows = 4096;
 
 QString stateText(const SignalDefinitions *definitions, const QString &groupId,
                   const QString &stateId)
@@ -33,36 +33,43 @@ bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions 
     writer.append(QByteArrayLiteral("time,type,key,value,display"));
     writer.endRow();
 
+    // One walk over the recording's events in order, which is frame order
+    // and within a frame states, errors, messages.
+    const int events = recording.eventCount();
     const int frames = recording.frameCount();
-    for (int frame = 0; frame < frames; ++frame) {
-        const double time = recording.timeSec(frame);
-        for (const auto &[groupId, stateId] : recording.states(frame)) {
-            writer.appendTime(time);
+    int timeFrame = -1;
+    QByteArray time;
+    for (int index = 0; index < events; ++index) {
+        const Recording::Event event = recording.event(index);
+        if (event.frame != timeFrame) {
+            timeFrame = event.frame;
+            time = CsvWriter::formatTime(recording.timeSec(event.frame));
+        }
+        writer.append(time);
+        switch (event.kind) {
+        case Recording::Event::State:
             writer.append(QByteArrayLiteral(",STATE,"));
-            writer.appendQuoted(groupId);
+            writer.appendQuoted(event.key);
             writer.append(',');
-            writer.appendQuoted(stateId);
+            writer.appendQuoted(event.stateId);
             writer.append(',');
-            writer.appendQuoted(stateText(definitions, groupId, stateId));
-            writer.endRow();
-        }
-        for (const QString &errorId : recording.errors(frame)) {
-            writer.appendTime(time);
+            writer.appendQuoted(stateText(definitions, event.key, event.stateId));
+            break;
+        case Recording::Event::Error:
             writer.append(QByteArrayLiteral(",ERROR,"));
-            writer.appendQuoted(errorId);
+            writer.appendQuoted(event.key);
             writer.append(QByteArrayLiteral(",,"));
-            writer.appendQuoted(errorText(definitions, errorId));
-            writer.endRow();
-        }
-        for (const QString &message : recording.messages(frame)) {
-            writer.appendTime(time);
+            writer.appendQuoted(errorText(definitions, event.key));
+            break;
+        case Recording::Event::Message:
             writer.append(QByteArrayLiteral(",MESSAGE,,"));
-            writer.appendQuoted(message);
+            writer.appendQuoted(event.key);
             writer.append(',');
-            writer.endRow();
+            break;
         }
-        if ((frame + 1) % progressFrames == 0
-            && (writer.hasFailed() || (progress && !progress(frame + 1, frames))))
+        writer.endRow();
+        if ((index + 1) % progressRows == 0
+            && (writer.hasFailed() || (progress && !progress(event.frame + 1, frames))))
             return false;
     }
     return writer.finish();

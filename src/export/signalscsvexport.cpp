@@ -24,7 +24,7 @@ bool mappingsApply(const SignalsCsvExport::Options &options)
 // One value column: the signal's carried values, walked forward once.
 struct Column
 {
-    std::optional<RecordingValueCursor> cursor; // none: the signal never occurs
+    RecordingValueCursor cursor;
     bool mapped = false;
     double scale = 1.0;
     double offset = 0.0;
@@ -32,7 +32,7 @@ struct Column
     double valueAt(int frame)
     {
         double value = 0.0;
-        if (!cursor || !cursor->valueAt(frame, &value))
+        if (!cursor.valueAt(frame, &value))
             return std::numeric_limits<double>::quiet_NaN();
         return mapped ? value * scale + offset : value;
     }
@@ -44,10 +44,7 @@ std::vector<Column> makeColumns(const Recording &recording,
     std::vector<Column> columns;
     columns.reserve(options.signalNames.size());
     for (const QString &name : options.signalNames) {
-        Column column;
-        const int signal = recording.signalIndex(name);
-        if (signal >= 0)
-            column.cursor.emplace(recording, signal);
+        Column column{RecordingValueCursor(recording, recording.signalIndex(name))};
         if (mappingsApply(options)) {
             const std::optional<SignalInfo> info = options.definitions->signalInfo(name);
             const std::optional<SignalMapping> mapping =
@@ -99,23 +96,6 @@ private:
     qint64 m_rows = 0;
 };
 
-// A frame whose time is not a number, or infinite, has no place among the
-// sample times; it is taken in as soon as the frames before it are, so
-// that its values are not lost and the table still ends.
-bool isDue(double frameTime, double sampleTime)
-{
-    return !std::isfinite(frameTime) || sampleTime >= frameTime;
-}
-
-double firstSampleTime(const Recording &recording)
-{
-    for (int frame = 0; frame < recording.frameCount(); ++frame) {
-        if (std::isfinite(recording.timeSec(frame)))
-            return recording.timeSec(frame);
-    }
-    return recording.timeSec(0);
-}
-
 bool writeNativeRows(const Recording &recording, RowSink &sink)
 {
     const int frames = recording.frameCount();
@@ -132,14 +112,14 @@ bool writeResampledRows(const Recording &recording, double rateHz, RowSink &sink
     if (frames == 0)
         return true;
     const double step = 1.0 / rateHz;
-    double sampleTime = firstSampleTime(recording);
+    double sampleTime = recording.timeSec(0);
     int next = 0; // the first frame not yet taken in
     for (;;) {
-        while (next < frames && isDue(recording.timeSec(next), sampleTime))
+        while (next < frames && sampleTime >= recording.timeSec(next))
             ++next;
         // Far enough from zero, adding the step no longer moves the sample
-        // time: the rows would never reach the remaining frames, so this
-        // row takes them all in and ends the table.
+        // time (1e17 s at 1 Hz): the rows would never reach the remaining
+        // frames, so this row takes them all in and ends the table.
         if (next < frames && !(sampleTime + step > sampleTime))
             next = frames;
         if (!sink.writeRow(sampleTime, next - 1, next))
