@@ -74,7 +74,7 @@ public:
     {}
 
     // A row at time seconds holding the values carried at frame (-1: none).
-    bool writeRow(double seconds, int frame, int done)
+    bool writeRow(double seconds, int frame)
     {
         m_writer.appendTime(seconds);
         for (Column &column : m_columns) {
@@ -85,7 +85,8 @@ public:
         m_writer.endRow();
         if (++m_rows % progressRows != 0)
             return true;
-        return !m_writer.hasFailed() && (!m_progress || m_progress(done, m_total));
+        return !m_writer.hasFailed()
+               && (!m_progress || m_progress(int(qMin<qint64>(m_rows, m_total)), m_total));
     }
 
 private:
@@ -96,11 +97,25 @@ private:
     qint64 m_rows = 0;
 };
 
+// About how many rows a resampled table gets: one per step from the first
+// frame's time to the latest one. Progress counts rows, since a long table
+// may come from two frames far apart.
+int resampledRowEstimate(const Recording &recording, double rateHz)
+{
+    if (recording.isEmpty())
+        return 0;
+    double latest = recording.timeSec(0);
+    for (int frame = 1; frame < recording.frameCount(); ++frame)
+        latest = qMax(latest, recording.timeSec(frame));
+    const double rows = std::floor((latest - recording.timeSec(0)) * rateHz) + 1;
+    return rows < std::numeric_limits<int>::max() ? int(rows) : std::numeric_limits<int>::max();
+}
+
 bool writeNativeRows(const Recording &recording, RowSink &sink)
 {
     const int frames = recording.frameCount();
     for (int frame = 0; frame < frames; ++frame) {
-        if (!sink.writeRow(recording.timeSec(frame), frame, frame + 1))
+        if (!sink.writeRow(recording.timeSec(frame), frame))
             return false;
     }
     return true;
@@ -122,7 +137,7 @@ bool writeResampledRows(const Recording &recording, double rateHz, RowSink &sink
         // frames, so this row takes them all in and ends the table.
         if (next < frames && !(sampleTime + step > sampleTime))
             next = frames;
-        if (!sink.writeRow(sampleTime, next - 1, next))
+        if (!sink.writeRow(sampleTime, next - 1))
             return false;
         if (next == frames)
             return true;
@@ -159,8 +174,12 @@ bool SignalsCsvExport::write(const Recording &recording, const Options &options,
     writer.endRow();
 
     std::vector<Column> columns = makeColumns(recording, options);
-    RowSink sink(writer, columns, recording.frameCount(), progress);
-    const bool complete = options.rateHz > 0.0 ? writeResampledRows(recording, options.rateHz, sink)
-                                               : writeNativeRows(recording, sink);
+    const bool resampled = options.rateHz > 0.0;
+    RowSink sink(writer, columns,
+                 resampled ? resampledRowEstimate(recording, options.rateHz)
+                           : recording.frameCount(),
+                 progress);
+    const bool complete = resampled ? writeResampledRows(recording, options.rateHz, sink)
+                                    : writeNativeRows(recording, sink);
     return complete && writer.finish();
 }

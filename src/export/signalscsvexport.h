@@ -24,8 +24,8 @@ public:
         const SignalDefinitions *definitions = nullptr;
     };
 
-    // Told how many of the recording's lines are done out of how many;
-    // returning false cancels the export.
+    // Told how many rows are written out of about how many (one per
+    // recorded line, or per sample time); returning false cancels.
     using Progress = std::function<bool(int done, int total)>;
 
     // The header cells after "time": the signal name, or with mappings on

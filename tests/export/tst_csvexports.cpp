@@ -282,7 +282,7 @@ void TestCsvExports::cancelAndFailedWrites()
     if (cancel) {
         // Progress climbs through the recording and the export stops at once.
         QCOMPARE(reported.size(), 3);
-        QCOMPARE(total, recording.frameCount());
+        QCOMPARE(total, recording.frameCount()); // rows, one per line
         QVERIFY(reported[0] > 0 && reported[0] < reported[1] && reported[1] < reported[2]);
         QVERIFY(reported[2] < total);
     } else {
