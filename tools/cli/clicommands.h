@@ -6,3 +6,4 @@
 // returns the process exit status.
 int runDefsCommand(const QStringList &arguments);
 int runParseCommand(const QStringList &arguments);
+int runExportCommand(const QStringList &arguments);
