@@ -4,7 +4,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLAXIS_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
+POLAXIS_BUILD_TARGETS="polaxis polaxis-sim" "$root/scripts/build.sh"
 
 out=$(mktemp)
 "$build/tools/sim/polaxis-sim" --defs "$root/examples/demo/dashboard_signals.def" \

@@ -2,14 +2,29 @@
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
+
+#include <QDateTime>
 
 DashboardRouter::DashboardRouter(const DesignScene *scene)
     : m_scene(scene)
 {}
+
+void DashboardRouter::setActiveDefinitions(const SignalDefinitions *definitions)
+{
+    m_active = definitions;
+}
+
+double DashboardRouter::wallClockSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 QList<DashboardWidget *> DashboardRouter::valueTargets() const
 {
@@ -23,36 +38,110 @@ QList<DashboardWidget *> DashboardRouter::valueTargets() const
     return targets;
 }
 
-void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
-                                   double value, double tSec)
+void DashboardRouter::routeValues(const QMap<QString, double> &raw, double tSec) const
 {
+    const QList<DashboardWidget *> targets = valueTargets();
+    for (auto it = raw.constBegin(); it != raw.constEnd(); ++it)
+        deliverValue(targets, it.key(), it.value(), tSec);
+}
+
+void DashboardRouter::routeValue(const QString &name, double raw, double tSec) const
+{
+    deliverValue(valueTargets(), name, raw, tSec);
+}
+
+double DashboardRouter::toPhysical(const QString &name, double raw) const
+{
+    const SignalDefinitions *defs = m_active ? m_active : projectDefinitions();
+    return defs ? defs->toPhysical(name, raw) : raw;
+}
+
+void DashboardRouter::routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const
+{
+    const auto nowMs = qint64(tSec * 1000);
+    const QList<DashboardItem *> items = m_scene->dashboardItems(Qt::DescendingOrder);
+    for (DashboardItem *item : items) {
+        auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget());
+        if (!plot)
+            continue;
+        plot->setExternalClock(true);
+        plot->setExternalTimeMs(nowMs);
+        const QStringList keys = plot->signalBaseNames();
+        for (auto it = raw.constBegin(); it != raw.constEnd(); ++it) {
+            if (keys.contains(it.key()))
+                plot->setValueForSignalAt(it.key(), toPhysical(it.key(), it.value()), tSec);
+        }
+        plot->rewindTo(nowMs);
+        plot->update();
+    }
+}
+
+void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
+                                   double raw, double tSec) const
+{
+    const double value = toPhysical(name, raw);
+    // Live values carry the time of their delivery, read once per value.
+    const double t = tSec < 0 ? wallClockSeconds() : tSec;
     for (DashboardWidget *widget : targets) {
         // The first matching entry decides: one call per widget, whatever
         // its list repeats.
         if (widget->signalBaseNames().contains(name))
-            widget->setValueForSignalAt(name, value, tSec);
+            widget->setValueForSignalAt(name, value, t);
     }
 }
 
-void DashboardRouter::deliverState(const QString &groupId, const QString &stateId,
-                                   const QString &label) const
+QString DashboardRouter::stateLabel(const QString &groupId, const QString &stateId) const
 {
+    if (m_active) {
+        if (const auto info = m_active->stateInfo(groupId, stateId))
+            return info->label;
+    }
+    return stateId;
+}
+
+QString DashboardRouter::errorText(const QString &errorId) const
+{
+    if (m_active) {
+        const auto info = m_active->errorInfo(errorId);
+        if (info && !info->text.isEmpty())
+            return info->text;
+    }
+    return errorId;
+}
+
+void DashboardRouter::routeState(const QString &groupId, const QString &stateId,
+                                 const QString &label) const
+{
+    const QString shown = label.isEmpty() ? stateLabel(groupId, stateId) : label;
     const QList<DashboardItem *> items = m_scene->dashboardItems(Qt::DescendingOrder);
     for (DashboardItem *item : items) {
         auto *indicator = qobject_cast<StateIndicatorWidget *>(item->dashboardWidget());
         if (indicator && indicator->groupId().compare(groupId, Qt::CaseInsensitive) == 0)
-            indicator->setState(stateId, label);
+            indicator->setState(stateId, shown);
     }
 }
 
-void DashboardRouter::deliverError(double tSec, const QString &errorId, const QString &text) const
+void DashboardRouter::routeError(double tSec, const QString &errorId) const
 {
+    const QString text = errorText(errorId);
     m_scene->forEachWidget<ErrorConsoleWidget>(
         [&](ErrorConsoleWidget *console) { console->appendError(tSec, errorId, text); });
 }
 
-void DashboardRouter::deliverMessage(double tSec, const QString &text) const
+void DashboardRouter::routeMessage(double tSec, const QString &text) const
 {
     m_scene->forEachWidget<MessagesConsoleWidget>(
         [&](MessagesConsoleWidget *console) { console->appendMessage(tSec, text); });
+}
+
+void DashboardRouter::clearErrors() const
+{
+    m_scene->forEachWidget<ErrorConsoleWidget>(
+        [](ErrorConsoleWidget *console) { console->clearLines(); });
+}
+
+void DashboardRouter::clearMessages() const
+{
+    m_scene->forEachWidget<MessagesConsoleWidget>(
+        [](MessagesConsoleWidget *console) { console->clearLines(); });
 }

@@ -1,30 +1,61 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 class DashboardWidget;
 class DesignScene;
+class SignalDefinitions;
 
-// Hands values, states, errors and messages to the widgets on the canvas.
-// Values go to the widgets of top-level items, topmost first, at most once
-// per widget; states to the state indicators of top-level items; errors and
-// messages to every console, nested items included.
+// The one path from device data to the widgets, live and replayed alike.
+// It maps raw values to physical units and looks up state labels and error
+// texts with the definitions in force, then hands values to the widgets of
+// top-level items, topmost first, at most once per widget; states to the
+// state indicators of top-level items; errors and messages to every
+// console, nested items included. Mode rules stay with the window.
 class DashboardRouter
 {
 public:
     explicit DashboardRouter(const DesignScene *scene);
 
-    // The widgets that may receive values, topmost first. Taken once per
-    // device line and reused for each of its values.
-    QList<DashboardWidget *> valueTargets() const;
-    static void deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
-                             double value, double tSec);
+    // The definitions that interpret incoming and replayed data: the
+    // project's, or a recording's own while one is replayed with them.
+    // Values fall back to the project's definitions when none are set;
+    // states and errors use only these.
+    void setActiveDefinitions(const SignalDefinitions *definitions);
+    const SignalDefinitions *activeDefinitions() const { return m_active; }
 
-    void deliverState(const QString &groupId, const QString &stateId, const QString &label) const;
-    void deliverError(double tSec, const QString &errorId, const QString &text) const;
-    void deliverMessage(double tSec, const QString &text) const;
+    // Every value of one frame, in name order, each with the wall clock
+    // when tSec is negative, else at tSec. The targets are taken once.
+    void routeValues(const QMap<QString, double> &raw, double tSec = -1.0) const;
+    void routeValue(const QString &name, double raw, double tSec = -1.0) const;
+
+    QString stateLabel(const QString &groupId, const QString &stateId) const;
+    QString errorText(const QString &errorId) const;
+
+    // An empty label is looked up in the active definitions.
+    void routeState(const QString &groupId, const QString &stateId, const QString &label) const;
+    void routeError(double tSec, const QString &errorId) const;
+    void routeMessage(double tSec, const QString &text) const;
+
+    // Replayed values reach the top-level trend plots first, on the
+    // recording's clock: each plot moves to tSec, takes the values it shows
+    // and is repainted there.
+    void routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const;
+
+    void clearErrors() const;
+    void clearMessages() const;
+
+    static double wallClockSeconds();
 
 private:
+    // The widgets that may receive values, topmost first.
+    QList<DashboardWidget *> valueTargets() const;
+    double toPhysical(const QString &name, double raw) const;
+    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
+                      double tSec) const;
+
     const DesignScene *m_scene;
+    const SignalDefinitions *m_active = nullptr;
 };

@@ -28,7 +28,10 @@ int main(int argc, char *argv[])
     }
 
     Polaxis window;
-    settleProject(window, options);
+    // A cancelled project choice ends the program before anything else
+    // (a layout's warning, say) can run the window's queued close early.
+    if (!settleProject(window, options))
+        return 0;
     applyStartupSession(window, options);
     window.show();
     return app.exec();

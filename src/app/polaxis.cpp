@@ -1,15 +1,19 @@
 #include "polaxis.h"
 
-#include "clickablelabel.h"
+#include "connectioncontrols.h"
 #include "dashboardrouter.h"
 #include "framepacer.h"
-#include "portcombobox.h"
-#include "projectintrodialog.h"
-#include "toolbarstyle.h"
+#include "layoutcontroller.h"
+#include "maintoolbars.h"
+#include "playbackcontrols.h"
+#include "projectsession.h"
+#include "recorder.h"
+#include "recordingdefinitions.h"
+#include "windowlog.h"
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
-#include "canvas/layoutcontroller.h"
+#include "playback/signalplaybackengine.h"
 #include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -17,28 +21,17 @@
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/plots/trendplotwidget.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QDoubleSpinBox>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QAction>
+#include <QCloseEvent>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QResizeEvent>
-#include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -46,9 +39,6 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcWindow, "polaxis.window", QtInfoMsg)
 
 namespace {
-
-const QString definitionsFileName = u"dashboard_signals.def"_s;
-const QString titlePattern = u"Polaxis \u2014 %1"_s;
 
 QString modeText(Polaxis::Mode mode)
 {
@@ -67,484 +57,270 @@ QString modeText(Polaxis::Mode mode)
     return u"Idle"_s;
 }
 
-QWidget *spacer(int width)
-{
-    auto *w = new QWidget;
-    w->setFixedWidth(width);
-    return w;
-}
-
-double wallClockSeconds()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
 } // namespace
 
 Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
 {
     new FramePacer(this);
-    toolbarStyle = QStyleFactory::create(u"Fusion"_s);
-    if (toolbarStyle)
-        toolbarStyle->setParent(this);
-
-    controlsToolbar = addStyledToolbar(u"Controls"_s, u"tb_controls"_s);
-    addToolBarBreak();
-    exportToolbar = addStyledToolbar(u"Export"_s, u"tb_export"_s);
-    addToolBarBreak();
-    ioToolbar = addStyledToolbar(u"I/O"_s, u"tb_io"_s);
-    for (QToolBar *toolbar : {controlsToolbar, exportToolbar, ioToolbar})
-        styleToolbar(toolbar, 24, 9, 10);
-
-    buildControlsToolbar();
-    buildExportToolbar();
-    buildIoToolbar();
+    m_scene = new DesignScene(this);
+    m_router = std::make_unique<DashboardRouter>(m_scene);
+    m_serial = new SerialManager(this);
+    m_engine = new SignalPlaybackEngine(this);
+    m_project = new ProjectSession(this, statusBar());
+    m_connection = new ConnectionControls(m_serial, statusBar(), this);
+    m_playback = new PlaybackControls(m_engine, m_scene, this);
+    m_recorder = new Recorder(m_serial, m_scene, this, statusBar());
+    m_toolbars = new MainToolbars(this, m_connection, m_playback);
+    // The mode stays in view when a passing message replaces it.
+    m_modeLabel = new QLabel;
+    m_modeLabel->setObjectName(u"modeLabel"_s);
+    statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
+    connectActions();
+    connectSerial();
+    connectPlayback();
 
     setMode(Idle);
-    paletteList->setEnabled(false);
-    m_activeDefinitions = projectDefinitions();
+    m_paletteList->setEnabled(false);
+    m_savedLayout = m_layouts->fingerprint();
+    setActiveDefinitions(projectDefinitions());
 }
 
-Polaxis::~Polaxis()
-{
-    // The toolbars use the style object, which as an earlier child of the
-    // window would otherwise be destroyed before them.
-    delete ioToolbar;
-    delete exportToolbar;
-    delete controlsToolbar;
-}
-
-QToolBar *Polaxis::addStyledToolbar(const QString &title, const QString &objectName)
-{
-    auto *toolbar = new QToolBar(title, this);
-    toolbar->setObjectName(objectName);
-    toolbar->setAllowedAreas(Qt::TopToolBarArea);
-    toolbar->setMovable(false);
-    toolbar->setFloatable(false);
-    toolbar->setIconSize(QSize(32, 32));
-    if (toolbarStyle)
-        toolbar->setStyle(toolbarStyle);
-    QPalette palette = toolbar->palette();
-    palette.setColor(QPalette::All, QPalette::Window, QColor(u"#eeeeee"_s));
-    toolbar->setPalette(palette);
-    toolbar->setAutoFillBackground(true);
-    addToolBar(Qt::TopToolBarArea, toolbar);
-    return toolbar;
-}
-
-void Polaxis::buildControlsToolbar()
-{
-    QToolBar *tb = controlsToolbar;
-    tb->addWidget(spacer(10));
-    designAction =
-        tb->addAction(QIcon(u":/icons/design.png"_s), u"Design"_s, this, &Polaxis::designButton);
-    saveLayoutAction =
-        tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s, this, &Polaxis::saveButton);
-    loadLayoutAction =
-        tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s, this, &Polaxis::loadButton);
-    tb->addSeparator();
-
-    buildSerialControls(tb);
-
-    tb->addSeparator();
-    auto *stretch = new QWidget;
-    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tb->addWidget(stretch);
-    tb->addWidget(spacer(10));
-}
-
-void Polaxis::buildSerialControls(QToolBar *tb)
-{
-    serialManager = new SerialManager(this);
-
-    tb->addWidget(new QLabel(u" Port: "_s));
-    portCombo = new PortComboBox;
-    portCombo->setMinimumWidth(140);
-    tb->addWidget(portCombo);
-
-    tb->addWidget(new QLabel(u" Baud: "_s));
-    baudCombo = new QComboBox;
-    for (int rate : {115200, 57600, 38400, 19200, 9600})
-        baudCombo->addItem(QString::number(rate), rate);
-    baudCombo->setEditable(true);
-    baudCombo->setInsertPolicy(QComboBox::NoInsert);
-    baudCombo->setCurrentText(u"115200"_s);
-    tb->addWidget(baudCombo);
-
-    connectButton = new QToolButton;
-    connectButton->setText(u"Connect"_s);
-    connectButton->setIcon(QIcon(u":/icons/connect.png"_s));
-    connectButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    connectButton->setAutoRaise(true);
-    connectButton->setFocusPolicy(Qt::NoFocus);
-    connectButton->setIconSize(tb->iconSize());
-    tb->addWidget(connectButton);
-    connect(connectButton, &QToolButton::clicked, this, &Polaxis::connectClicked);
-
-    connect(serialManager, &SerialManager::portsChanged, portCombo, &PortComboBox::setPorts);
-    connect(portCombo, &PortComboBox::aboutToShowPopup, serialManager,
-            &SerialManager::refreshPorts);
-    connect(serialManager, &SerialManager::lineParsed, this, &Polaxis::onLineParsed);
-    connect(serialManager, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
-    connect(serialManager, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
-    connect(serialManager, &SerialManager::unrecognizedParsed, this, &Polaxis::onMessageParsed);
-    connect(serialManager, &SerialManager::errorOccurred, this, &Polaxis::onSerialError);
-    connect(serialManager, &SerialManager::portClosed, this, &Polaxis::onPortClosed);
-    serialManager->refreshPorts();
-
-    lineRateLabel = new QLabel;
-    lineRateLabel->setObjectName(u"lineRateLabel"_s);
-    statusBar()->addPermanentWidget(lineRateLabel);
-    lineRateTimer = new QTimer(this);
-    lineRateTimer->setInterval(1000);
-    connect(lineRateTimer, &QTimer::timeout, this, &Polaxis::updateLineRate);
-}
-
-void Polaxis::buildExportToolbar()
-{
-    QToolBar *tb = exportToolbar;
-    tb->addWidget(spacer(10));
-    // Recording and playback are not wired yet: their actions are in place
-    // and do nothing.
-    recordAction = tb->addAction(QIcon(u":/icons/record.png"_s), u"Record"_s);
-    stopIcon = QIcon(u":/icons/stop.png"_s);
-    pauseIcon = QIcon(u":/icons/pause.png"_s);
-    stopAction = tb->addAction(stopIcon, u"Stop"_s, this, &Polaxis::stopButton);
-    playAction = tb->addAction(QIcon(u":/icons/play.png"_s), u"Play"_s, this, &Polaxis::playButton);
-    tb->addWidget(new QLabel(u"Speed:"_s));
-    speedBox = new QDoubleSpinBox;
-    speedBox->setRange(0.01, 100);
-    speedBox->setSingleStep(0.1);
-    speedBox->setDecimals(2);
-    speedBox->setValue(1);
-    tb->addWidget(speedBox);
-    tb->addSeparator();
-
-    auto *exports = new QWidget;
-    auto *row = new QHBoxLayout(exports);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    exports->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    const QIcon exportIcon(u":/icons/export.png"_s);
-    signalsAction = new QAction(exportIcon, u"Signals"_s, this);
-    eventsAction = new QAction(exportIcon, u"Events"_s, this);
-    for (QAction *action : {signalsAction, eventsAction}) {
-        auto *button = new QToolButton(exports);
-        button->setDefaultAction(action);
-        button->setIconSize(tb->iconSize());
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        row->addWidget(button);
-    }
-    tb->addWidget(exports);
-    tb->addSeparator();
-
-    useRecordingDefinitionsBox = new QCheckBox(u"Use recording\u2019s definitions"_s);
-    useRecordingDefinitionsBox->setToolTip(
-        u"If checked, playback uses the signal definitions saved with the recording (if available)."_s);
-    tb->addWidget(useRecordingDefinitionsBox);
-}
-
-void Polaxis::buildIoToolbar()
-{
-    QToolBar *tb = ioToolbar;
-    tb->addWidget(spacer(20));
-    fileLabel = new ClickableLabel(u"No file selected"_s);
-    fileLabel->setCursor(Qt::PointingHandCursor);
-    tb->addWidget(fileLabel);
-    tb->addWidget(spacer(20));
-    positionSlider = new QSlider(Qt::Horizontal);
-    positionSlider->setRange(0, 1000);
-    positionSlider->setMinimumWidth(300);
-    positionSlider->setMaximumWidth(500);
-    tb->addWidget(positionSlider);
-    tb->addWidget(spacer(20));
-    timeLabel = new QLabel(u"0.0"_s);
-    tb->addWidget(timeLabel);
-    seekTimer = new QTimer(this);
-    seekTimer->setSingleShot(true);
-}
+Polaxis::~Polaxis() = default;
 
 void Polaxis::buildCentralArea()
 {
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
-    paletteList = new QListWidget;
-    paletteList->setFixedWidth(160);
-    paletteList->setIconSize(QSize(32, 32));
+    m_paletteList = new QListWidget;
+    m_paletteList->setFixedWidth(160);
+    m_paletteList->setIconSize(QSize(32, 32));
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     factory.registerBuiltInTypes();
     const QStringList types = factory.typeNames();
     for (const QString &type : types)
-        paletteList->addItem(new QListWidgetItem(factory.iconFor(type), type));
-    row->addWidget(paletteList);
+        m_paletteList->addItem(new QListWidgetItem(factory.iconFor(type), type));
+    row->addWidget(m_paletteList);
 
     auto *column = new QVBoxLayout;
-    scene = new DesignScene(this);
-    view = new QGraphicsView(scene);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addWidget(view);
+    m_view = new QGraphicsView(m_scene);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(m_view);
     row->addLayout(column);
     setCentralWidget(central);
-    scene->setSceneRect(0, 0, view->viewport()->width(), view->viewport()->height());
-    router = std::make_unique<DashboardRouter>(scene);
+    m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
+    m_layouts = std::make_unique<LayoutController>(this, m_scene);
 
-    connect(paletteList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { scene->addWidgetFromPalette(item->text()); });
+    connect(m_paletteList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { m_scene->addWidgetFromPalette(item->text()); });
+}
+
+void Polaxis::connectActions()
+{
+    connect(m_toolbars->designAction, &QAction::triggered, this, &Polaxis::designButton);
+    connect(m_toolbars->saveLayoutAction, &QAction::triggered, this, &Polaxis::saveButton);
+    connect(m_toolbars->loadLayoutAction, &QAction::triggered, this, &Polaxis::loadButton);
+    connect(m_toolbars->recordAction, &QAction::triggered, this, &Polaxis::recordButton);
+    // The exports are not wired yet: their actions do nothing.
+    connect(m_toolbars->stopAction, &QAction::triggered, this, &Polaxis::stopButton);
+    connect(m_toolbars->playAction, &QAction::triggered, this, &Polaxis::playButton);
+
+    connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
+    connect(m_project, &ProjectSession::closeRequested, this,
+            [this] { QTimer::singleShot(0, this, &QWidget::close); });
+}
+
+void Polaxis::connectSerial()
+{
+    connect(m_serial, &SerialManager::lineParsed, this, &Polaxis::onLineParsed);
+    connect(m_serial, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
+    connect(m_serial, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
+    connect(m_serial, &SerialManager::unrecognizedParsed, this, &Polaxis::onMessageParsed);
+}
+
+void Polaxis::connectPlayback()
+{
+    // For one emission the receivers run in this order: the trend plots take
+    // a replayed frame on the recording's clock before every widget gets it
+    // through the router.
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdated, this,
+            [this](const QMap<QString, double> &values) {
+                if (isReplaying())
+                    return;
+                rememberValues(values);
+                m_router->routeValues(values);
+            });
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
+            &Polaxis::onPlaybackValuesAt);
+    connect(m_engine, &SignalPlaybackEngine::stateEvent, this, &Polaxis::onPlaybackStateEvent);
+    connect(m_engine, &SignalPlaybackEngine::errorEvent, this, &Polaxis::onPlaybackErrorEvent);
+    connect(m_engine, &SignalPlaybackEngine::errorReset, this, &Polaxis::onPlaybackErrorReset);
+    connect(m_engine, &SignalPlaybackEngine::messageEvent, this, &Polaxis::onPlaybackMessageEvent);
+    connect(m_engine, &SignalPlaybackEngine::messageReset, this, &Polaxis::onPlaybackMessageReset);
+    connect(m_engine, &SignalPlaybackEngine::playbackFinished, this, [this] { setMode(Idle); });
+    connect(m_engine, &SignalPlaybackEngine::dataReset, this, &Polaxis::resetPlots);
+    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
+            [this](double timeSec, const QMap<QString, double> &values) {
+                rememberValues(values);
+                m_router->routeValues(values, timeSec);
+            });
+
+    connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
+    connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);
+    connect(m_playback, &PlaybackControls::definitionsChoiceChanged, this,
+            [this] { applyRecordingDefinitions(m_playback->playbackFile()); });
+    connect(m_recorder, &Recorder::recordingFailed, this, &Polaxis::onRecordingFailed);
 }
 
 void Polaxis::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (view && scene)
-        scene->setSceneRect(0, 0, view->viewport()->width(), view->viewport()->height());
+    if (m_view && m_scene)
+        m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
 }
 
 // ---- project -----------------------------------------------------------------
 
 bool Polaxis::hasDefinitionsFile(const QString &dir)
 {
-    if (dir.isEmpty())
-        return false;
-    return QFileInfo::exists(QDir(dir).filePath(definitionsFileName));
+    return ProjectSession::hasDefinitionsFile(dir);
 }
 
 bool Polaxis::applyProjectFolder(const QString &dir)
 {
-    if (!hasDefinitionsFile(dir))
-        return false;
-    m_projectDir = QDir(dir).absolutePath();
-    QSettings(u"YourCompany"_s, u"Polaxis"_s).setValue(u"projectDir"_s, m_projectDir);
-    createProjectSubfolders();
-    if (!loadSignalDefinitions(QDir(m_projectDir).filePath(definitionsFileName)))
-        return false;
-    statusBar()->showMessage(u"Project: %1"_s.arg(m_projectDir), 3000);
-    setWindowTitle(titlePattern.arg(m_projectDir));
-    return true;
+    return m_project->applyProjectFolder(dir);
 }
 
 bool Polaxis::loadSignalDefinitions(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        QMessageBox::warning(this, u"Signals Definition"_s,
-                             u"Cannot find signals file:\n%1"_s.arg(path));
-        return false;
-    }
-    auto definitions = std::make_unique<SignalDefinitions>(path);
-    if (!definitions->parse()) {
-        QMessageBox::warning(this, u"Signals Definition"_s, u"Failed to load:\n%1"_s.arg(path));
-        return false;
-    }
-    SignalDefinitions *previous = m_activeDefinitions;
-    m_activeDefinitions = definitions.get();
-    // Installing destroys the previous project definitions; recording
-    // definitions that were active are dropped with them.
-    installProjectDefinitions(std::move(definitions));
-    if (previous && previous == recordingDefinitions.get())
-        recordingDefinitions.reset();
-
-    repaintDashboardWidgets();
-    const QString absolutePath = info.absoluteFilePath();
-    setWindowTitle(titlePattern.arg(absolutePath));
-    emit signalsDefChanged(absolutePath);
-    return true;
+    return m_project->loadSignalDefinitions(path);
 }
 
 void Polaxis::createProjectSubfolders()
 {
-    // An empty projectDir is the working directory, as QDir treats it.
-    QDir dir(m_projectDir);
-    for (const QString &name : {u"recordings"_s, u"layouts"_s, u"exports"_s})
-        dir.mkpath(name);
+    m_project->createProjectSubfolders();
 }
 
-void Polaxis::chooseProjectFolder()
+bool Polaxis::chooseProjectFolder()
 {
-    // Loops until the user picks a folder with a definitions file or cancels.
-    for (;;) {
-        ProjectIntroDialog intro(this);
-        if (intro.exec() != QDialog::Accepted) {
-            closeSoon();
-            return;
-        }
-        const QString start =
-            !m_projectDir.isEmpty()
-                ? m_projectDir
-                : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString chosen = QFileDialog::getExistingDirectory(
-            this, u"Select Project Folder (contains dashboard_signals.def)"_s, start,
-            QFileDialog::ShowDirsOnly);
-        if (chosen.isEmpty()) {
-            closeSoon();
-            return;
-        }
-        if (!hasDefinitionsFile(chosen)) {
-            QMessageBox::warning(this, u"Invalid Project"_s,
-                                 u"Selected folder does not contain dashboard_signals.def"_s);
-            continue;
-        }
-        if (applyProjectFolder(chosen))
-            QSettings(u"Zentrova"_s, u"Polaxis"_s).setValue(u"projectDir"_s, chosen);
-        return;
-    }
+    return m_project->chooseProjectFolder();
 }
 
-void Polaxis::restoreProjectFolder()
+bool Polaxis::restoreProjectFolder()
 {
-    QSettings(u"Zentrova"_s, u"Polaxis"_s).remove(u"projectDir"_s);
-    chooseProjectFolder();
+    return m_project->restoreProjectFolder();
 }
 
-void Polaxis::closeSoon()
+QString Polaxis::projectDir() const
 {
-    QTimer::singleShot(0, this, &QWidget::close);
+    return m_project->projectDir();
+}
+
+void Polaxis::onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath)
+{
+    // The previous project definitions are gone; recording definitions that
+    // were active give way to the new project's.
+    m_recordingDefinitions.reset();
+    setActiveDefinitions(definitions);
+    repaintDashboardWidgets();
+    emit signalsDefChanged(absolutePath);
+}
+
+void Polaxis::setActiveDefinitions(SignalDefinitions *definitions)
+{
+    m_activeDefinitions = definitions;
+    m_router->setActiveDefinitions(definitions);
 }
 
 void Polaxis::repaintDashboardWidgets()
 {
-    if (scene)
-        scene->forEachWidget<DashboardWidget>([](DashboardWidget *widget) { widget->update(); });
+    m_scene->forEachWidget<DashboardWidget>([](DashboardWidget *widget) { widget->update(); });
 }
 
-// ---- serial port --------------------------------------------------------------
+// ---- serial port and live routing ----------------------------------------------
 
 void Polaxis::connectTo(const QString &portName, int baudRate)
 {
-    portCombo->setCurrentText(portName);
-    if (baudRate > 0)
-        baudCombo->setCurrentText(QString::number(baudRate));
-    if (serialManager->isOpen())
-        serialManager->close();
-    connectClicked();
+    m_connection->connectTo(portName, baudRate);
 }
-
-void Polaxis::connectClicked()
-{
-    qCDebug(lcWindow) << "Connect clicked";
-    if (serialManager->isOpen()) {
-        serialManager->close();
-        onPortClosed();
-        return;
-    }
-    SerialSettings settings;
-    settings.portName = portCombo->currentText();
-    // A typed rate is taken as written when it is a positive whole number.
-    bool ok = false;
-    const int typed = baudCombo->currentText().trimmed().toInt(&ok);
-    settings.baudRate = ok && typed > 0 ? typed : baudCombo->currentData().toInt();
-    qCDebug(lcWindow) << settings.portName;
-    qCDebug(lcWindow) << settings.baudRate;
-    if (serialManager->open(settings)) {
-        connectButton->setText(u"Disconnect"_s);
-        lastLineCount = serialManager->linesReceived();
-        lineRateLabel->setText(u"0 lines/s"_s);
-        lineRateTimer->start();
-    } else {
-        qCDebug(lcWindow) << "Not open";
-    }
-}
-
-void Polaxis::onSerialError(const QString &message)
-{
-    statusBar()->showMessage(u"Serial: %1"_s.arg(message), 5000);
-}
-
-void Polaxis::onPortClosed()
-{
-    connectButton->setText(u"Connect"_s);
-    lineRateTimer->stop();
-    lineRateLabel->clear();
-}
-
-void Polaxis::updateLineRate()
-{
-    const qint64 lines = serialManager->linesReceived();
-    QString text = u"%1 lines/s"_s.arg(lines - lastLineCount);
-    lastLineCount = lines;
-    if (const qint64 dropped = serialManager->droppedBytes())
-        text += u", %1 bytes dropped"_s.arg(dropped);
-    lineRateLabel->setText(text);
-}
-
-// ---- live routing -------------------------------------------------------------
 
 void Polaxis::onLineParsed(double timestamp, const QMap<QString, double> &values)
 {
-    Q_UNUSED(timestamp);
-    if (m_mode == Play || m_mode == Pause)
+    // Values from the port are neither shown nor recorded while a
+    // recording is replayed.
+    if (isReplaying())
         return;
-    const QList<DashboardWidget *> targets = router->valueTargets();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        lastValues.insert(it.key(), it.value());
-        deliverValue(targets, it.key(), it.value(), wallClockSeconds());
-    }
+    rememberValues(values);
+    m_router->routeValues(values);
+    m_recorder->writeValues(timestamp, values);
 }
 
 void Polaxis::onStateParsed(double timestamp, const QString &groupId, const QString &stateId)
 {
-    Q_UNUSED(timestamp);
-    QString label = stateId;
-    if (m_activeDefinitions) {
-        if (const auto info = m_activeDefinitions->stateInfo(groupId, stateId))
-            label = info->label;
-    }
-    routeState(groupId, stateId, label);
+    routeState(groupId, stateId, m_router->stateLabel(groupId, stateId));
+    m_recorder->writeState(timestamp, groupId, stateId);
 }
 
 void Polaxis::onErrorParsed(double timestamp, const QString &errorId)
 {
-    QString text = errorId;
-    if (m_activeDefinitions) {
-        const auto info = m_activeDefinitions->errorInfo(errorId);
-        if (info && !info->text.isEmpty())
-            text = info->text;
-    }
-    router->deliverError(timestamp, errorId, text);
+    m_recorder->writeError(timestamp, errorId);
+    m_router->routeError(timestamp, errorId);
 }
 
 void Polaxis::onMessageParsed(double timestamp, const QString &text)
 {
-    router->deliverMessage(timestamp, text);
+    m_router->routeMessage(timestamp, text);
+    m_recorder->writeMessage(timestamp, text);
+}
+
+void Polaxis::rememberValues(const QMap<QString, double> &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        auto known = m_lastValues.find(it.key());
+        if (known != m_lastValues.end()) {
+            *known = it.value();
+            continue;
+        }
+        // A device on the wrong baud rate, or one that invents names, must
+        // not fill the memory: declared signals are always remembered,
+        // others only up to a bound.
+        const SignalDefinitions *defs = projectDefinitions();
+        if (!defs || !defs->signalInfo(it.key())) {
+            if (m_undeclaredNames >= maxUndeclaredNames) {
+                if (!m_droppingNames) {
+                    m_droppingNames = true;
+                    statusBar()->showMessage(
+                        u"More than %1 undeclared signal names: further new ones are dropped."_s
+                            .arg(maxUndeclaredNames),
+                        5000);
+                }
+                continue;
+            }
+            ++m_undeclaredNames;
+        }
+        m_lastValues.insert(it.key(), it.value());
+    }
 }
 
 void Polaxis::routeValue(const QString &name, double raw)
 {
-    if (!scene || m_mode == Play || m_mode == Pause)
+    if (isReplaying())
         return;
-    deliverValue(router->valueTargets(), name, raw, wallClockSeconds());
+    m_router->routeValue(name, raw);
 }
 
 void Polaxis::routeValueAt(const QString &name, double raw, double tSec)
 {
-    if (!scene)
-        return;
-    deliverValue(router->valueTargets(), name, raw, tSec);
-}
-
-void Polaxis::deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
-                           double tSec)
-{
-    const SignalDefinitions *defs =
-        m_activeDefinitions ? m_activeDefinitions : projectDefinitions();
-    const double value = defs ? defs->toPhysical(name, raw) : raw;
-    DashboardRouter::deliverValue(targets, name, value, tSec);
+    m_router->routeValue(name, raw, tSec);
 }
 
 void Polaxis::routeState(const QString &groupId, const QString &stateId, const QString &label)
 {
-    QString shown = label;
-    if (shown.isEmpty() && m_activeDefinitions) {
-        if (const auto info = m_activeDefinitions->stateInfo(groupId, stateId))
-            shown = info->label;
-    }
-    router->deliverState(groupId, stateId, shown);
+    m_router->routeState(groupId, stateId, label);
 }
 
 // ---- modes ----------------------------------------------------------------------
@@ -576,15 +352,22 @@ void Polaxis::setMode(Mode target)
         showModeStatus(m_mode);
         return;
     }
+    // A recording that cannot start leaves the window in the mode it is in.
+    if (target == Record && !startRecording()) {
+        showModeStatus(m_mode);
+        return;
+    }
     switch (m_mode) {
     case Design:
         endDesignMode();
         break;
     case Record:
+        stopRecording();
         qCDebug(lcWindow) << "Record mode ended";
         break;
     case Play:
         qCDebug(lcWindow) << "Play mode ended";
+        m_engine->stop();
         break;
     case Pause:
     case Idle:
@@ -593,15 +376,15 @@ void Polaxis::setMode(Mode target)
     switch (target) {
     case Design:
         qCDebug(lcWindow) << "Design mode started";
-        paletteList->setEnabled(true);
-        scene->applyDesignMode(true);
-        recordingDefinitions.reset();
-        m_activeDefinitions = projectDefinitions();
+        m_paletteList->setEnabled(true);
+        m_scene->applyDesignMode(true);
+        m_recordingDefinitions.reset();
+        setActiveDefinitions(projectDefinitions());
         m_mode = Design;
         break;
     case Record:
-        if (beginRecordMode())
-            m_mode = Record;
+        beginRecordMode();
+        m_mode = Record;
         break;
     case Play:
         beginPlayMode();
@@ -609,6 +392,7 @@ void Polaxis::setMode(Mode target)
         break;
     case Idle:
         qCDebug(lcWindow) << "Idle mode started";
+        m_engine->reset();
         resetPlots();
         useOwnClockOnTrendPlots();
         m_mode = Idle;
@@ -617,6 +401,7 @@ void Polaxis::setMode(Mode target)
         m_mode = Pause;
         break;
     }
+    m_playback->setPlaying(m_mode == Play);
     showModeStatus(m_mode);
     updateStopAction();
 }
@@ -624,79 +409,235 @@ void Polaxis::setMode(Mode target)
 void Polaxis::showModeStatus(Mode m)
 {
     statusBar()->showMessage(modeText(m));
+    m_modeLabel->setText(modeText(m));
 }
 
 void Polaxis::updateStopAction()
 {
-    if (m_mode == Play) {
-        stopAction->setIcon(pauseIcon);
-        stopAction->setText(u"Pause"_s);
-        stopAction->setToolTip(u"Pause playback"_s);
-    } else {
-        stopAction->setIcon(stopIcon);
-        stopAction->setText(u"Stop"_s);
-        stopAction->setToolTip(u"Stop"_s);
-    }
-    playAction->setEnabled(m_mode != Play);
+    m_toolbars->updateStopAction(m_mode == Play);
 }
 
 void Polaxis::endDesignMode()
 {
     qCDebug(lcWindow) << "Design mode ended";
-    paletteList->setEnabled(false);
-    scene->applyDesignMode(false);
+    m_paletteList->setEnabled(false);
+    m_scene->applyDesignMode(false);
     useOwnClockOnTrendPlots();
 }
 
-bool Polaxis::beginRecordMode()
+void Polaxis::beginRecordMode()
 {
-    // Recording to a file is not available yet, so Record mode never starts.
-    return false;
+    qCDebug(lcWindow) << "Record mode started";
+    useOwnClockOnTrendPlots();
+    m_router->clearErrors();
 }
 
 void Polaxis::beginPlayMode()
 {
-    if (playbackFile.isEmpty())
+    qCDebug(lcWindow) << "Play mode started";
+    const QString file = m_playback->playbackFile();
+    if (file.isEmpty()) {
         QMessageBox::warning(this, u"No File"_s, u"No playback file selected."_s);
+        return;
+    }
+    applyRecordingDefinitions(file);
+    // A recording that vanished or became unreadable since it was chosen
+    // says so; the empty engine then ends playback at its first tick.
+    if (!m_playback->loadPlaybackFile())
+        QMessageBox::warning(this, u"Error"_s, u"Failed to load playback file"_s);
+    const int slider = m_playback->positionSlider()->value();
+    qCDebug(lcWindow) << "Slider: " << slider
+                      << " SLIDER_MAX_STEPS: " << PlaybackControls::sliderMaxSteps;
+    if (slider == PlaybackControls::sliderMaxSteps) {
+        qCDebug(lcWindow) << "Reset start time";
+        m_engine->reset();
+    }
+    useOwnClockOnTrendPlots();
+    m_engine->start();
 }
 
 void Polaxis::resetPlots()
 {
-    const QList<QGraphicsItem *> items = scene->items();
-    for (QGraphicsItem *item : items) {
-        if (item->parentItem())
-            continue;
-        if (item->type() != DashboardItem::Type) {
-            qCWarning(lcWindow) << "No DashboardItem";
-            continue;
-        }
-        if (auto *plot = qobject_cast<TrendPlotWidget *>(
-                static_cast<DashboardItem *>(item)->dashboardWidget()))
+    const QList<DashboardItem *> items = m_scene->dashboardItems();
+    for (DashboardItem *item : items) {
+        if (auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget()))
             plot->clearData();
     }
 }
 
 void Polaxis::useOwnClockOnTrendPlots()
 {
-    scene->forEachWidget<TrendPlotWidget>(
+    m_scene->forEachWidget<TrendPlotWidget>(
         [](TrendPlotWidget *plot) { plot->setExternalClock(false); });
+}
+
+// ---- recording and playback -----------------------------------------------------
+
+bool Polaxis::startRecording()
+{
+    return m_recorder->startRecording(projectDir());
+}
+
+void Polaxis::stopRecording()
+{
+    const QString path = m_recorder->stopRecording();
+    if (path.isEmpty())
+        return;
+    m_playback->setPlaybackFile(path);
+    applyRecordingDefinitions(path);
+    m_playback->loadPlaybackFile();
+    m_engine->reset();
+}
+
+void Polaxis::onRecordingFailed(const QString &message)
+{
+    QMessageBox::warning(this, u"Record"_s, message);
+    if (m_mode == Record)
+        setMode(Idle);
+}
+
+QString Polaxis::playbackFile() const
+{
+    return m_playback->playbackFile();
+}
+
+void Polaxis::selectPlaybackFile()
+{
+    m_playback->selectPlaybackFile(projectDir());
+}
+
+bool Polaxis::openRecording(const QString &path)
+{
+    return m_playback->openRecording(path);
+}
+
+void Polaxis::onRecordingSelected()
+{
+    // The choice of definitions made on selection: the copy replaces the
+    // recording definitions only when it reads.
+    setActiveDefinitions(projectDefinitions());
+    if (m_playback->useRecordingDefinitions()) {
+        if (auto copy = readRecordingDefinitions(m_playback->playbackFile(), statusBar())) {
+            m_recordingDefinitions = std::move(copy);
+            setActiveDefinitions(m_recordingDefinitions.get());
+        }
+    }
+}
+
+void Polaxis::updatePlaybackFileDisplay()
+{
+    m_playback->updatePlaybackFileDisplay();
+}
+
+void Polaxis::applyRecordingDefinitions(const QString &path)
+{
+    m_recordingDefinitions.reset();
+    SignalDefinitions *candidate = projectDefinitions();
+    if (m_playback->useRecordingDefinitions()) {
+        m_recordingDefinitions = readRecordingDefinitions(path, statusBar());
+        if (m_recordingDefinitions)
+            candidate = m_recordingDefinitions.get();
+    }
+    setActiveDefinitions(candidate);
+    m_engine->setStateGroups(candidate ? candidate->stateGroupIds() : QStringList());
+    const QMap<QString, double> values = m_lastValues;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        routeValue(it.key(), it.value());
+}
+
+bool Polaxis::ensurePlaybackLoaded()
+{
+    if (m_engine->recording().frameCount() > 0)
+        return true;
+    const QString file = m_playback->playbackFile();
+    if (file.isEmpty())
+        return false;
+    applyRecordingDefinitions(file);
+    if (!m_playback->loadPlaybackFile())
+        return false;
+    m_engine->reset();
+    updatePlaybackFileDisplay();
+    return m_engine->recording().frameCount() > 0;
+}
+
+double Polaxis::historyWindowSeconds() const
+{
+    return m_playback->historyWindowSeconds();
+}
+
+void Polaxis::onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values)
+{
+    m_router->routeToTrendPlotsAt(timeSec, values);
+}
+
+void Polaxis::onPlaybackStateEvent(double ts, const QString &group, const QString &state)
+{
+    Q_UNUSED(ts);
+    routeState(group, state, m_router->stateLabel(group, state));
+}
+
+void Polaxis::onPlaybackErrorEvent(double ts, const QString &errId)
+{
+    m_router->routeError(ts, errId);
+}
+
+void Polaxis::onPlaybackErrorReset()
+{
+    m_router->clearErrors();
+}
+
+void Polaxis::onPlaybackMessageEvent(double ts, const QString &text)
+{
+    m_router->routeMessage(ts, text);
+}
+
+void Polaxis::onPlaybackMessageReset()
+{
+    m_router->clearMessages();
 }
 
 // ---- layouts and exports --------------------------------------------------------
 
 void Polaxis::saveLayout()
 {
-    LayoutController::saveLayout(this, scene, m_projectDir);
+    if (m_layouts->saveLayout(projectDir()))
+        m_savedLayout = m_layouts->fingerprint();
 }
 
 void Polaxis::loadLayout()
 {
-    LayoutController::loadLayout(this, scene, m_projectDir);
+    if (m_layouts->loadLayout(projectDir()))
+        m_savedLayout = m_layouts->fingerprint();
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    return LayoutController::loadLayoutFile(this, scene, path);
+    if (!m_layouts->loadLayoutFile(path))
+        return false;
+    m_savedLayout = m_layouts->fingerprint();
+    return true;
+}
+
+void Polaxis::closeEvent(QCloseEvent *event)
+{
+    if (m_layouts->fingerprint() != m_savedLayout) {
+        const auto answer = QMessageBox::question(
+            this, u"Save Layout"_s, u"The dashboard layout has changed. Save it before closing?"_s,
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Save) {
+            saveLayout();
+            // A cancelled or failed save keeps the window open.
+            if (m_layouts->fingerprint() != m_savedLayout) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void Polaxis::saveButton()

@@ -1,37 +1,31 @@
 #pragma once
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 
-class ClickableLabel;
+class ConnectionControls;
 class DashboardRouter;
-class DashboardWidget;
 class DesignScene;
-class PortComboBox;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
+class LayoutController;
+class MainToolbars;
+class PlaybackControls;
+class ProjectSession;
 class QGraphicsView;
 class QLabel;
 class QListWidget;
-class QSlider;
-class QStyle;
-class QTimer;
-class QToolBar;
-class QToolButton;
+class Recorder;
 class SerialManager;
 class SignalDefinitions;
+class SignalPlaybackEngine;
 
-// The dashboard's main window: three toolbar rows, the widget palette, the
-// canvas and the status bar. It settles the project folder at start-up,
-// owns the serial port and the definitions in force, runs the operating
-// modes and routes what the device sends to the widgets.
+// The dashboard's main window. It owns the long-lived pieces (serial port,
+// canvas, router, toolbars and the controls on them, project session,
+// layouts, recorder, playback engine), connects them, and runs the operating modes that decide what
+// the canvas and the incoming data do. The work itself lives in those
+// pieces; the window's operations of the same names forward to them.
 class Polaxis : public QMainWindow
 {
     Q_OBJECT
@@ -49,8 +43,9 @@ public:
     bool applyProjectFolder(const QString &dir);
     bool loadSignalDefinitions(const QString &path);
     void createProjectSubfolders();
-    void chooseProjectFolder();
-    void restoreProjectFolder();
+    // False when the user cancelled the choice; the window then closes.
+    bool chooseProjectFolder();
+    bool restoreProjectFolder();
 
     // Selects the port (a name or a device path) and rate and connects, as
     // a click on Connect would; a rate of 0 keeps the current one.
@@ -68,11 +63,31 @@ public:
     void routeValueAt(const QString &name, double raw, double tSec);
     void routeState(const QString &groupId, const QString &stateId, const QString &label);
 
-    QString projectDir() const { return m_projectDir; }
+    // Recording (see Recorder): the window's operations of these names.
+    bool startRecording();
+    void stopRecording();
+
+    // Which definitions interpret the recording at path: the copy saved
+    // beside it when "Use recording’s definitions" is checked and it reads,
+    // else the project's. Values seen so far are shown again under them.
+    void applyRecordingDefinitions(const QString &path);
+    // The selected recording is in the engine (loading it if needed).
+    bool ensurePlaybackLoaded();
+    // Selects the recording at path for playback without asking, as the
+    // file chooser would; false after the warning when it cannot be read.
+    bool openRecording(const QString &path);
+    double historyWindowSeconds() const;
+
+    QString projectDir() const;
     SignalDefinitions *activeDefinitions() const { return m_activeDefinitions; }
-    DesignScene *designScene() const { return scene; }
-    SerialManager *serial() const { return serialManager; }
-    QMap<QString, double> latestValues() const { return lastValues; }
+    DesignScene *designScene() const { return m_scene; }
+    SerialManager *serial() const { return m_serial; }
+    SignalPlaybackEngine *playbackEngine() const { return m_engine; }
+    QString playbackFile() const;
+    QMap<QString, double> latestValues() const { return m_lastValues; }
+    // How many names the device may invent besides the declared signals
+    // before further new names are no longer remembered.
+    static constexpr int maxUndeclaredNames = 4096;
 
 signals:
     void signalsDefChanged(const QString &defPath);
@@ -88,83 +103,68 @@ public slots:
     void loadButton();
     void exportButton();
     void exportEventsButton();
+    void selectPlaybackFile();
+    void updatePlaybackFileDisplay();
+    void onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values);
+    void onPlaybackStateEvent(double ts, const QString &group, const QString &state);
+    void onPlaybackErrorEvent(double ts, const QString &errId);
+    void onPlaybackErrorReset();
+    void onPlaybackMessageEvent(double ts, const QString &text);
+    void onPlaybackMessageReset();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Offers to save a dashboard changed since it was last loaded or saved.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolBar *addStyledToolbar(const QString &title, const QString &objectName);
-    void buildControlsToolbar();
-    void buildSerialControls(QToolBar *toolbar);
-    void buildExportToolbar();
-    void buildIoToolbar();
     void buildCentralArea();
+    void connectActions();
+    void connectSerial();
+    void connectPlayback();
+    void onRecordingFailed(const QString &message);
+    void onRecordingSelected();
+    void rememberValues(const QMap<QString, double> &values);
 
-    void connectClicked();
-    void onSerialError(const QString &message);
-    // The button offers Connect again and the line-rate read-out clears.
-    void onPortClosed();
-    void updateLineRate();
+    void onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);
+    void setActiveDefinitions(SignalDefinitions *definitions);
 
     void onLineParsed(double timestamp, const QMap<QString, double> &values);
     void onStateParsed(double timestamp, const QString &groupId, const QString &stateId);
     void onErrorParsed(double timestamp, const QString &errorId);
     void onMessageParsed(double timestamp, const QString &text);
-    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
-                      double tSec);
+    bool isReplaying() const { return m_mode == Play || m_mode == Pause; }
 
     void showModeStatus(Mode m);
     void updateStopAction();
     void endDesignMode();
-    bool beginRecordMode();
+    void beginRecordMode();
     void beginPlayMode();
     void resetPlots();
     void useOwnClockOnTrendPlots();
     void repaintDashboardWidgets();
 
-    void closeSoon();
-
     Mode m_mode = Idle;
-    DesignScene *scene = nullptr;
-    QGraphicsView *view = nullptr;
-    QListWidget *paletteList = nullptr;
-    std::unique_ptr<DashboardRouter> router;
+    DesignScene *m_scene = nullptr;
+    QGraphicsView *m_view = nullptr;
+    QListWidget *m_paletteList = nullptr;
+    std::unique_ptr<DashboardRouter> m_router;
+    std::unique_ptr<LayoutController> m_layouts;
+    SerialManager *m_serial = nullptr;
+    ProjectSession *m_project = nullptr;
+    ConnectionControls *m_connection = nullptr;
+    PlaybackControls *m_playback = nullptr;
+    MainToolbars *m_toolbars = nullptr;
+    QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
+    Recorder *m_recorder = nullptr;
+    SignalPlaybackEngine *m_engine = nullptr;
 
-    SerialManager *serialManager = nullptr;
-    PortComboBox *portCombo = nullptr;
-    QComboBox *baudCombo = nullptr;
-    QToolButton *connectButton = nullptr;
-    QLabel *lineRateLabel = nullptr; // permanent status read-out while a port is open
-    QTimer *lineRateTimer = nullptr;
-    qint64 lastLineCount = 0;
-
-    QString playbackFile;
-    ClickableLabel *fileLabel = nullptr;
-    QLabel *timeLabel = nullptr;
-    QSlider *positionSlider = nullptr;
-    QDoubleSpinBox *speedBox = nullptr;
-    QCheckBox *useRecordingDefinitionsBox = nullptr;
-    QTimer *seekTimer = nullptr;
-
-    QMap<QString, double> lastValues; // latest raw value of every signal seen
-    QString m_projectDir;
+    QByteArray m_savedLayout;           // the dashboard as last loaded or saved
+    QMap<QString, double> m_lastValues; // latest raw value of every signal seen
+    int m_undeclaredNames = 0;          // of m_lastValues, those not declared
+    bool m_droppingNames = false;       // the user was told names are dropped
     // Interprets incoming and replayed data: the project's definitions, or a
     // recording's own while one is replayed with them.
     SignalDefinitions *m_activeDefinitions = nullptr;
-    std::unique_ptr<SignalDefinitions> recordingDefinitions;
-
-    QStyle *toolbarStyle = nullptr;
-    QToolBar *controlsToolbar = nullptr;
-    QToolBar *exportToolbar = nullptr;
-    QToolBar *ioToolbar = nullptr;
-    QAction *designAction = nullptr;
-    QAction *saveLayoutAction = nullptr;
-    QAction *loadLayoutAction = nullptr;
-    QAction *recordAction = nullptr;
-    QAction *stopAction = nullptr;
-    QAction *playAction = nullptr;
-    QAction *signalsAction = nullptr;
-    QAction *eventsAction = nullptr;
-    QIcon stopIcon;
-    QIcon pauseIcon;
+    std::unique_ptr<SignalDefinitions> m_recordingDefinitions;
 };

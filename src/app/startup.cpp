@@ -19,14 +19,26 @@ void addStartupOptions(QCommandLineParser &parser)
     parser.addOption({u"baud"_s, u"Baud rate for --port (default 115200)."_s, u"rate"_s});
     parser.addOption(
         {u"layout"_s, u"Load this layout file once the project is open."_s, u"file"_s});
+    parser.addOption(
+        {u"play"_s, u"Select this recording for playback once the project is open."_s, u"file"_s});
 }
 
 bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error)
 {
+    // An option given with nothing after it is a mistake, not a request
+    // for the default.
+    for (const QString &name :
+         {u"project"_s, u"def"_s, u"port"_s, u"layout"_s, u"play"_s, u"baud"_s}) {
+        if (parser.isSet(name) && parser.value(name).trimmed().isEmpty()) {
+            *error = u"The option --%1 needs a value."_s.arg(name);
+            return false;
+        }
+    }
     options->project = parser.value(u"project"_s);
     options->def = parser.value(u"def"_s);
     options->port = parser.value(u"port"_s);
     options->layout = parser.value(u"layout"_s);
+    options->play = parser.value(u"play"_s);
     options->baud = 0;
     if (parser.isSet(u"baud"_s)) {
         bool ok = false;
@@ -40,7 +52,7 @@ bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, Q
     return true;
 }
 
-void settleProject(Polaxis &window, const StartupOptions &options)
+bool settleProject(Polaxis &window, const StartupOptions &options)
 {
     if (!options.project.isEmpty()) {
         window.applyProjectFolder(options.project);
@@ -49,14 +61,17 @@ void settleProject(Polaxis &window, const StartupOptions &options)
         window.loadSignalDefinitions(options.def);
         window.createProjectSubfolders();
     } else {
-        window.restoreProjectFolder();
+        return window.restoreProjectFolder();
     }
+    return true;
 }
 
 void applyStartupSession(Polaxis &window, const StartupOptions &options)
 {
     if (!options.layout.isEmpty())
         window.loadLayoutFile(options.layout);
+    if (!options.play.isEmpty())
+        window.openRecording(options.play);
     if (!options.port.isEmpty())
         window.connectTo(options.port, options.baud);
 }

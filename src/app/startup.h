@@ -13,6 +13,7 @@ struct StartupOptions
     QString port;    // --port: a port name or a device path
     int baud = 0;    // --baud; 0 keeps the window's default
     QString layout;  // --layout
+    QString play;    // --play: a recording to select for playback
 };
 
 // Declares the dashboard's command-line options on parser.
@@ -21,7 +22,9 @@ void addStartupOptions(QCommandLineParser &parser);
 bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, QString *error);
 
 // Settles the project folder of a freshly built window: --project wins over
-// --def; with neither, the user is asked.
-void settleProject(Polaxis &window, const StartupOptions &options);
-// After the project is settled: loads --layout, then connects to --port.
+// --def; with neither, the user is asked. False when the user cancelled:
+// the program ends without showing the window.
+bool settleProject(Polaxis &window, const StartupOptions &options);
+// After the project is settled: loads --layout, selects the --play
+// recording, then connects to --port.
 void applyStartupSession(Polaxis &window, const StartupOptions &options);

@@ -40,3 +40,10 @@ void styleToolbar(QToolBar *toolbar, int iconSize, int pointSize, int padding)
         }
     }
 }
+
+QWidget *toolbarSpacer(int width)
+{
+    auto *w = new QWidget;
+    w->setFixedWidth(width);
+    return w;
+}

@@ -12,13 +12,6 @@ const std::shared_ptr<const RecordingData> &emptyData()
     return empty;
 }
 
-// Index of the change in effect at `frame`, or -1 before the first one.
-qsizetype changeAt(const RecordingData::SignalChanges &changes, int frame)
-{
-    const auto it = std::upper_bound(changes.frames.cbegin(), changes.frames.cend(), frame);
-    return (it - changes.frames.cbegin()) - 1;
-}
-
 } // namespace
 
 Recording::Recording()
@@ -62,13 +55,13 @@ int Recording::signalIndex(const QString &name) const
 
 bool Recording::valueAt(int signal, int frame, double *value) const
 {
-    if (signal < 0 || signal >= d->changes.size() || frame < 0 || frame >= frameCount())
+    if (signal < 0 || signal >= int(d->changes.size()) || frame < 0 || frame >= frameCount())
         return false;
-    const RecordingData::SignalChanges &changes = d->changes[signal];
-    const qsizetype change = changeAt(changes, frame);
+    const SignalChanges &changes = d->changes[signal];
+    const qsizetype change = changes.changeAt(frame);
     if (change < 0)
         return false;
-    *value = changes.values[change];
+    *value = changes.value(change);
     return true;
 }
 
@@ -174,18 +167,17 @@ int Recording::firstEventOfFrame(int frame) const
 
 RecordingValueCursor::RecordingValueCursor(const Recording &recording, int signal)
     : m_data(recording.d)
-    , m_signal(signal >= 0 && signal < recording.d->changes.size() ? signal : -1)
+    , m_signal(signal >= 0 && signal < int(recording.d->changes.size()) ? signal : -1)
 {}
 
 bool RecordingValueCursor::valueAt(int frame, double *value)
 {
     if (m_signal < 0)
         return false;
-    const RecordingData::SignalChanges &changes = m_data->changes[m_signal];
-    while (m_next < changes.frames.size() && changes.frames[m_next] <= frame)
-        ++m_next;
-    if (m_next == 0)
+    const SignalChanges &changes = m_data->changes[m_signal];
+    const qsizetype change = changes.changeAt(frame, m_run);
+    if (change < 0)
         return false;
-    *value = changes.values[m_next - 1];
+    *value = changes.value(change);
     return true;
 }

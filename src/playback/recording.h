@@ -70,6 +70,7 @@ public:
 private:
     friend class RecordingBuilder;
     friend class RecordingValueCursor;
+    friend class RecordingSnapshotCursor;
 
     explicit Recording(std::shared_ptr<const RecordingData> data);
     // The events of one frame, as an index range.
@@ -92,6 +93,6 @@ public:
 
 private:
     std::shared_ptr<const RecordingData> m_data;
-    int m_signal;         // -1 for a signal the recording does not hold
-    qsizetype m_next = 0; // first change not yet passed
+    int m_signal;        // -1 for a signal the recording does not hold
+    qsizetype m_run = 0; // the cursor's place in the signal's changes
 };

@@ -3,15 +3,11 @@
 #include "playback/recordingdata.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace {
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+constexpr qsizetype MaxCachedPositions = 64;
 
 } // namespace
 
@@ -24,10 +20,11 @@ RecordingBuilder::~RecordingBuilder() = default;
 void RecordingBuilder::addFrame(double timeSec, bool countsTowardsMaximum)
 {
     flushEvents();
+    m_position = 0;
     QList<double> &times = m_data->times;
-    if (!times.isEmpty() && timeSec < times.constLast())
+    if (!times.empty() && timeSec < times.back())
         m_data->timesNeverDecrease = false;
-    times.append(timeSec);
+    times.push_back(timeSec);
     if (countsTowardsMaximum)
         m_data->maxTimestamp = std::max(m_data->maxTimestamp, timeSec);
 }
@@ -39,27 +36,36 @@ int RecordingBuilder::signalSlot(const QString &name)
         return *it;
     const int slot = int(m_data->signalNames.size());
     m_data->signalNames.append(name);
-    m_data->changes.append(RecordingData::SignalChanges());
+    m_data->changes.emplace_back();
     m_slots.insert(name, slot);
     return slot;
 }
 
-void RecordingBuilder::setValue(int slot, double value)
+void RecordingBuilder::setValue(const QString &name, double value)
 {
-    if (m_data->times.isEmpty() || slot < 0 || slot >= m_data->changes.size())
-        return;
-    const int frame = int(m_data->times.size()) - 1;
-    RecordingData::SignalChanges &changes = m_data->changes[slot];
-    if (!changes.frames.isEmpty() && changes.frames.constLast() == frame) {
-        changes.values.last() = value; // a repeated name on one line: the last one holds
+    const qsizetype position = m_position++;
+    if (position < m_slotsByPosition.size()) {
+        QPair<QString, int> &cached = m_slotsByPosition[position];
+        // The parser hands out the very same string line after line.
+        const bool same =
+            (cached.first.constData() == name.constData() && cached.first.size() == name.size())
+            || cached.first == name;
+        if (!same)
+            cached = {name, signalSlot(name)};
+        setValue(cached.second, value);
         return;
     }
-    // Setting the value the signal already carries changes nothing. Bits,
-    // not ==, so that -0 after 0 and every NaN are kept.
-    if (!changes.values.isEmpty() && sameBits(changes.values.constLast(), value))
+    const int slot = signalSlot(name);
+    if (position == m_slotsByPosition.size() && position < MaxCachedPositions)
+        m_slotsByPosition.append({name, slot});
+    setValue(slot, value);
+}
+
+void RecordingBuilder::setValue(int slot, double value)
+{
+    if (m_data->times.empty() || slot < 0 || slot >= int(m_data->changes.size()))
         return;
-    changes.frames.append(frame);
-    changes.values.append(value);
+    m_data->changes[slot].set(int(m_data->times.size()) - 1, value);
 }
 
 void RecordingBuilder::addState(const QString &groupId, const QString &stateId)
@@ -97,16 +103,16 @@ int RecordingBuilder::intern(const QString &text)
 
 void RecordingBuilder::flushEvents()
 {
-    if (m_data->times.isEmpty())
+    if (m_data->times.empty())
         return;
     const int frame = int(m_data->times.size()) - 1;
-    QList<RecordingData::Event> &events = m_data->events;
+    std::vector<RecordingData::Event> &events = m_data->events;
     for (const auto &[group, state] : std::as_const(m_pendingStates))
-        events.append({frame, RecordingData::State, group, state});
+        events.push_back({frame, RecordingData::State, group, state});
     for (const int error : std::as_const(m_pendingErrors))
-        events.append({frame, RecordingData::Error, error, -1});
+        events.push_back({frame, RecordingData::Error, error, -1});
     for (const int message : std::as_const(m_pendingMessages))
-        events.append({frame, RecordingData::Message, message, -1});
+        events.push_back({frame, RecordingData::Message, message, -1});
     m_pendingStates.clear();
     m_pendingErrors.clear();
     m_pendingMessages.clear();
@@ -123,24 +129,25 @@ Recording RecordingBuilder::finish()
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return data.signalNames[a] < data.signalNames[b]; });
     QStringList names;
-    QList<RecordingData::SignalChanges> changes;
+    std::vector<SignalChanges> changes;
     names.reserve(order.size());
     changes.reserve(order.size());
     for (const int slot : std::as_const(order)) {
         names.append(data.signalNames[slot]);
-        changes.append(std::move(data.changes[slot]));
-        changes.last().frames.squeeze();
-        changes.last().values.squeeze();
+        changes.push_back(std::move(data.changes[slot]));
+        changes.back().squeeze();
     }
     data.signalNames = std::move(names);
     data.changes = std::move(changes);
-    data.times.squeeze();
-    data.events.squeeze();
+    data.times.shrink_to_fit();
+    data.events.shrink_to_fit();
     data.strings.squeeze();
 
     Recording recording(std::shared_ptr<const RecordingData>(std::move(m_data)));
     m_data = std::make_unique<RecordingData>();
     m_slots.clear();
+    m_slotsByPosition.clear();
+    m_position = 0;
     m_ids.clear();
     return recording;
 }

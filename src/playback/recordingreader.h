@@ -8,22 +8,11 @@
 #include <optional>
 
 class QIODevice;
-class RecordingBuilder;
 
-// Reads recording files into a Recording: the one reader behind playback,
-// both CSV exports and polaxis-cli.
-//
-// Each line is trimmed; empty lines and lines starting with "#" are
-// skipped. Every other line is split at runs of white space and gives one
-// frame. A leading number (QString::toDouble syntax) is the line's time
-// field, else the time is 0 and the payload starts at the first token; a
-// time field of nan or infinity also gives the time 0. A
-// payload starting with the token "RAW" is a message: the remaining tokens
-// joined with single blanks (an empty text adds none). Otherwise each token
-// key=value is taken on its own: ST_<group>=<state> is a state, ERR=<id> an
-// error, any other key a signal whose value must be a number; tokens
-// without "=", starting with "=", or with an empty group, state or error id
-// are ignored.
+// Reads recording files into a Recording, by the reading rules of
+// RecordingLineParser: the one reader behind playback, both CSV exports and
+// polaxis-cli. The file is read in chunks, never whole, so that reading
+// costs no memory beyond the recording itself.
 class RecordingReader
 {
 public:
@@ -39,7 +28,9 @@ public:
     // nullopt when the file cannot be opened.
     static std::optional<Recording> readFile(const QString &path, const Progress &progress = {});
 
-    // One line of a recording (without its line feed) added to `builder`,
-    // by the rules above.
-    static void readLine(const QString &line, RecordingBuilder &builder);
+    // The lines of the device, each handed to `parse` without its line
+    // feed; false on a read error or cancel. The reader's own loop, which
+    // the benchmarks also run without building a recording.
+    static bool readLines(QIODevice &device, const Progress &progress,
+                          const std::function<void(QByteArrayView)> &parse);
 };

@@ -2,6 +2,8 @@
 
 #include <QSerialPortInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype ReadChunkSize = 256 * 1024;
@@ -27,6 +29,7 @@ bool SerialManager::open(const SerialSettings &settings)
     if (m_port.isOpen())
         m_port.close();
     m_lostPortError.clear();
+    m_portName = settings.portName;
     m_port.setPortName(settings.portName);
     m_port.setBaudRate(settings.baudRate, QSerialPort::AllDirections);
     m_port.setDataBits(settings.dataBits);
@@ -107,9 +110,9 @@ void SerialManager::onError(QSerialPort::SerialPortError error)
     // port's own notification.
     if (!m_lostPortError.isEmpty())
         return;
-    m_lostPortError = m_port.errorString();
-    if (m_lostPortError.isEmpty())
-        m_lostPortError = tr("Device lost");
+    // The system's text for this ("Inappropriate ioctl for device") tells a
+    // user nothing; the port's name does.
+    m_lostPortError = u"The device on %1 went away."_s.arg(m_portName);
     QMetaObject::invokeMethod(this, &SerialManager::closeLostPort, Qt::QueuedConnection);
 }
 

@@ -18,8 +18,8 @@
 // device.
 //
 // A vanished device (a removed USB adapter, the far side of a
-// pseudo-terminal closing) closes the port: errorOccurred is emitted once
-// with the error text, then portClosed. Other port errors are reported and
+// pseudo-terminal closing) closes the port: errorOccurred is emitted once,
+// naming the port, then portClosed. Other port errors are reported and
 // leave the port open.
 class SerialManager : public QObject, private LineSink
 {
@@ -76,5 +76,6 @@ private:
     QElapsedTimer m_portClock; // the classifier reads it only while the port is open
     QByteArray m_readBuffer;
     qint64 m_linesReceived = 0;
+    QString m_portName;      // as the user gave it: a name or a device path
     QString m_lostPortError; // set while the close after a lost device is pending
 };

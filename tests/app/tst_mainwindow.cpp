@@ -3,9 +3,9 @@
 #include "app/startup.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
+#include "capturingwidget.h"
 #include "common/modaldriver.h"
 #include "common/ptypair.h"
-#include "recordingwidget.h"
 #include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -119,7 +119,13 @@ private slots:
     void statesMatchGroupsCaseInsensitively();
     void errorsAndMessagesReachEveryConsole();
 
+    void inventedNamesAreBounded();
     void liveThroughPseudoTerminal();
+    void unpluggedDeviceIsReconnected();
+    void typedRateMustBeANumber();
+    void modeStaysVisibleBesideMessages();
+    void closingAsksToSaveAChangedLayout_data();
+    void closingAsksToSaveAChangedLayout();
     void failedOpenIsReported();
     void typedPortAndRate();
     void portListIsReadWhenOpened();
@@ -234,7 +240,7 @@ void TestMainWindow::modeTransitions()
 void TestMainWindow::designModeReachesItems()
 {
     Polaxis window;
-    place(window, new RecordingWidget);
+    place(window, new CapturingWidget);
     auto *item = static_cast<DashboardItem *>(window.designScene()->dashboardItems().constFirst());
     // A trend plot inside another item is still put back on its own clock.
     auto *nestedPlot = place(window, new TrendPlotWidget, 0, item);
@@ -302,10 +308,10 @@ void TestMainWindow::valuesAreMappedAndMatchedByBaseName()
 
     Polaxis window;
     QVERIFY(window.applyProjectFolder(m_project));
-    auto *widget = place(window, new RecordingWidget(entries));
+    auto *widget = place(window, new CapturingWidget(entries));
     emit window.serial()->lineParsed(1.0, {{signal, raw}});
     QList<double> values;
-    for (const RecordingWidget::Call &call : std::as_const(widget->calls)) {
+    for (const CapturingWidget::Call &call : std::as_const(widget->calls)) {
         QCOMPARE(call.name, signal);
         values << call.value;
     }
@@ -317,16 +323,16 @@ void TestMainWindow::oneCallPerWidgetTopmostFirst()
 {
     Polaxis window;
     QList<QString> order;
-    struct Ordered : RecordingWidget
+    struct Ordered : CapturingWidget
     {
         Ordered(QString tag, QList<QString> *order)
-            : RecordingWidget({u"rpm"_s})
+            : CapturingWidget({u"rpm"_s})
             , tag(std::move(tag))
             , order(order)
         {}
         void setValueForSignalAt(const QString &n, double v, double t) override
         {
-            RecordingWidget::setValueForSignalAt(n, v, t);
+            CapturingWidget::setValueForSignalAt(n, v, t);
             order->append(tag);
         }
         QString tag;
@@ -342,14 +348,14 @@ void TestMainWindow::oneCallPerWidgetTopmostFirst()
 void TestMainWindow::childAndForeignItemsAreSkipped()
 {
     Polaxis window;
-    auto *parentWidget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *parentWidget = place(window, new CapturingWidget({u"rpm"_s}));
     QGraphicsItem *parentItem = nullptr;
     const QList<QGraphicsItem *> items = window.designScene()->items();
     for (QGraphicsItem *item : items) {
         if (item->type() == DashboardItem::Type)
             parentItem = item;
     }
-    auto *child = place(window, new RecordingWidget({u"rpm"_s}), 0, parentItem);
+    auto *child = place(window, new CapturingWidget({u"rpm"_s}), 0, parentItem);
     window.designScene()->addRect(0, 0, 10, 10);
     emit window.serial()->lineParsed(0.0, {{u"rpm"_s, 4.0}});
     QCOMPARE(parentWidget->calls.size(), 1);
@@ -359,7 +365,7 @@ void TestMainWindow::childAndForeignItemsAreSkipped()
 void TestMainWindow::valuesCarryWallClockTime()
 {
     Polaxis window;
-    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *widget = place(window, new CapturingWidget({u"rpm"_s}));
     const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     // The device's own time stamp (12.5 s) does not reach value widgets.
     emit window.serial()->lineParsed(12.5, {{u"rpm"_s, 1.0}});
@@ -375,7 +381,7 @@ void TestMainWindow::playbackModesIgnoreLiveValuesOnly()
 {
     Polaxis window;
     QVERIFY(window.applyProjectFolder(m_project));
-    auto *widget = place(window, new RecordingWidget({u"rpm"_s}));
+    auto *widget = place(window, new CapturingWidget({u"rpm"_s}));
     auto *errors = place(window, new ErrorConsoleWidget);
     auto *indicator = place(window, new StateIndicatorWidget);
     indicator->setGroupId(u"MODE"_s);
@@ -464,15 +470,146 @@ void TestMainWindow::liveThroughPseudoTerminal()
     QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(),
                               u"2 lines/s"_s, 3000);
 
-    // The device goes away: the port closes, the user is told, and Connect
-    // is offered again.
+    // The device goes away: the port closes, the user is told in plain
+    // words, and the window waits for the device until Disconnect.
     QSignalSpy closed(window.serial(), &SerialManager::portClosed);
     pty.closeDevice();
     QVERIFY(closed.wait(5000));
     QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(window.statusBar()->currentMessage(),
+             u"Serial: The device on %1 went away."_s.arg(pty.devicePath()));
+    QCOMPARE(connectButton(window)->text(), u"Disconnect"_s);
+    QCOMPARE(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(),
+             u"waiting for %1\u2026"_s.arg(pty.devicePath()));
+    connectButton(window)->click();
     QCOMPARE(connectButton(window)->text(), u"Connect"_s);
-    QVERIFY2(window.statusBar()->currentMessage().startsWith(u"Serial: "_s),
-             qPrintable(window.statusBar()->currentMessage()));
+    QCOMPARE(window.findChild<QLabel *>(u"lineRateLabel"_s)->text(), QString());
+}
+
+void TestMainWindow::inventedNamesAreBounded()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *widget = place(window, new CapturingWidget({u"junk9999"_s}));
+    // A device that makes up a hundred names a line, as one on the wrong
+    // baud rate does, for a while.
+    for (int line = 0; line < 100; ++line) {
+        QMap<QString, double> values;
+        for (int i = 0; i < 100; ++i)
+            values.insert(u"junk%1"_s.arg(line * 100 + i), i);
+        if (line == 99)
+            values.insert(u"rpm"_s, 1200);
+        emit window.serial()->lineParsed(line, values);
+    }
+    const QMap<QString, double> latest = window.latestValues();
+    QCOMPARE(latest.size(), Polaxis::maxUndeclaredNames + 1);
+    // Declared signals are kept however many names came before them, and
+    // values still reach the widgets that show them.
+    QCOMPARE(latest.value(u"rpm"_s), 1200.0);
+    QCOMPARE(widget->calls.size(), 1);
+    QVERIFY(window.statusBar()->currentMessage().contains(u"undeclared signal names"_s));
+}
+
+void TestMainWindow::unpluggedDeviceIsReconnected()
+{
+    // A stable path (as a udev rule gives a bench adapter) that points at a
+    // new terminal once the device is "plugged in" again.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(u"ttyBENCH"_s);
+    auto first = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(first->devicePath(), link));
+    Polaxis window;
+    auto *messages = place(window, new MessagesConsoleWidget);
+    window.connectTo(link, 0);
+    QVERIFY(window.serial()->isOpen());
+
+    QSignalSpy closed(window.serial(), &SerialManager::portClosed);
+    first->closeDevice();
+    QVERIFY(closed.wait(5000));
+    PtyPair second;
+    QVERIFY(second.isValid());
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(second.devicePath(), link));
+    QTRY_VERIFY_WITH_TIMEOUT(window.serial()->isOpen(), 5000);
+    QCOMPARE(connectButton(window)->text(), u"Disconnect"_s);
+    QVERIFY(second.write("1.0 back again\n"));
+    QTRY_COMPARE(consoleText(messages), u"[1.000s] back again"_s);
+
+    // Disconnect ends it: a device that goes away afterwards is not waited for.
+    connectButton(window)->click();
+    QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Connect"_s);
+}
+
+void TestMainWindow::typedRateMustBeANumber()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    Polaxis window;
+    window.findChild<PortComboBox *>()->setCurrentText(pty.devicePath());
+    window.findChildren<QComboBox *>().last()->setCurrentText(u"abc"_s);
+    ModalDriver driver;
+    QString title, text;
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    connectButton(window)->click();
+    QVERIFY(driver.done());
+    QCOMPARE(title, u"Serial"_s);
+    QCOMPARE(text, u"Invalid baud rate: abc"_s);
+    QVERIFY(!window.serial()->isOpen());
+    QCOMPARE(connectButton(window)->text(), u"Connect"_s);
+}
+
+void TestMainWindow::modeStaysVisibleBesideMessages()
+{
+    Polaxis window;
+    auto *label = window.findChild<QLabel *>(u"modeLabel"_s);
+    QVERIFY(label);
+    QCOMPARE(label->text(), u"Idle"_s);
+    window.designButton();
+    window.statusBar()->showMessage(u"Project: somewhere"_s, 3000);
+    QCOMPARE(label->text(), u"Design Mode"_s);
+    window.designButton();
+    QCOMPARE(label->text(), u"Idle"_s);
+}
+
+void TestMainWindow::closingAsksToSaveAChangedLayout_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps the window") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("discard closes") << int(QMessageBox::Discard) << true;
+    QTest::newRow("save, then cancel the file dialog, keeps the window")
+        << int(QMessageBox::Save) << false;
+}
+
+void TestMainWindow::closingAsksToSaveAChangedLayout()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    Polaxis window;
+    window.show();
+    // An unchanged dashboard closes without a question.
+    QVERIFY(window.close());
+    window.show();
+    window.designButton();
+    window.designScene()->addWidgetFromPalette(u"TextLabel"_s);
+
+    ModalDriver driver;
+    QString question;
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        question = box->windowTitle();
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    if (answer == QMessageBox::Save)
+        driver.expect<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
+    QCOMPARE(window.close(), closed);
+    QVERIFY(driver.done());
+    QCOMPARE(question, u"Save Layout"_s);
+    QCOMPARE(window.isVisible(), !closed);
 }
 
 void TestMainWindow::failedOpenIsReported()

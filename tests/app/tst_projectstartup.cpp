@@ -107,6 +107,8 @@ private slots:
     void missingDefinitionsKeepPrevious();
     void unreadableDefinitions();
     void chooserLoopsUntilValidFolder();
+    void unusableOptionValues_data();
+    void unusableOptionValues();
     void cancelEndsProgram_data();
     void cancelEndsProgram();
 
@@ -342,6 +344,35 @@ void TestProjectStartup::chooserLoopsUntilValidFolder()
     QCOMPARE(window.windowTitle(), emDashTitle.arg(alpha));
 }
 
+void TestProjectStartup::unusableOptionValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty --project")
+        << QStringList{u"--project"_s, u""_s} << u"The option --project needs a value."_s;
+    QTest::newRow("blank -d") << QStringList{u"-d"_s, u"  "_s}
+                              << u"The option --def needs a value."_s;
+    QTest::newRow("empty --layout")
+        << QStringList{u"--layout="_s} << u"The option --layout needs a value."_s;
+    QTest::newRow("empty --port") << QStringList{u"--port"_s, u""_s}
+                                  << u"The option --port needs a value."_s;
+    QTest::newRow("word for --baud")
+        << QStringList{u"--baud"_s, u"fast"_s} << u"Invalid baud rate: fast"_s;
+}
+
+void TestProjectStartup::unusableOptionValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QCommandLineParser parser;
+    addStartupOptions(parser);
+    QVERIFY(parser.parse(QStringList{u"polaxis"_s} + arguments));
+    StartupOptions options;
+    QString error;
+    QVERIFY(!startupOptions(parser, &options, &error));
+    QCOMPARE(error, message);
+}
+
 void TestProjectStartup::cancelEndsProgram_data()
 {
     QTest::addColumn<bool>("cancelChooser");
@@ -362,7 +393,9 @@ void TestProjectStartup::cancelEndsProgram()
     } else {
         driver.expect<ProjectIntroDialog>(pressCancel);
     }
-    settleProject(window, {});
+    // main() ends the program at once on this answer, before a --layout
+    // or --port could run anything.
+    QVERIFY(!settleProject(window, {}));
     QVERIFY(driver.done());
     window.show();
     QVERIFY(window.isVisible());

@@ -3,7 +3,8 @@
 // position, size, stacking order and configuration key.
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
-#include "canvas/layoutcontroller.h"
+#include "canvas/scenelayout.h"
+#include "layout/layoutfile.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidgetfactory.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMainWindow>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -38,13 +38,14 @@ void TestDemoLayout::reloadsIdentically()
         QJsonDocument::fromJson(file.readAll()).object()[u"items"].toArray();
     QVERIFY(expected.size() >= 10);
 
-    QMainWindow window;
+    LayoutDocument document;
+    QCOMPARE(LayoutFile::read(file.fileName(), &document), LayoutFile::ReadStatus::Ok);
     DesignScene scene;
-    QVERIFY(LayoutController::loadLayoutFile(&window, &scene, file.fileName()));
+    SceneLayout::apply(&scene, document.items);
     const QList<DashboardItem *> items = scene.dashboardItems(Qt::AscendingOrder);
     QCOMPARE(items.size(), expected.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonObject saved = LayoutController::itemToJson(items.at(i));
+        const QJsonObject saved = SceneLayout::itemToJson(items.at(i));
         const QJsonObject original = expected.at(i).toObject();
         QVERIFY2(saved == original,
                  qPrintable(QString::fromUtf8(QJsonDocument(saved).toJson()) + u" != "_s

@@ -29,6 +29,10 @@ public:
         ::cfmakeraw(&raw);
         ::tcsetattr(m_terminal, TCSANOW, &raw);
         ::fcntl(m_device, F_SETFL, ::fcntl(m_device, F_GETFL) | O_NONBLOCK);
+        // A child process the test starts must not keep the device side
+        // open, or closeDevice() would not make the device go away.
+        ::fcntl(m_device, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
         m_path = QString::fromLocal8Bit(::ttyname(m_terminal));
     }
     ~PtyPair()

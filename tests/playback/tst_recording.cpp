@@ -1,6 +1,7 @@
 #include "recordingdump.h"
 
 #include "playback/recordingbuilder.h"
+#include "playback/recordingsnapshotcursor.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -40,9 +41,9 @@ private slots:
     void copiesShareAndOutliveTheBuilder();
 };
 
-// The compact storage against the plain model: a QMap carried frame by
-// frame. The random recording mixes lines that set nothing, repeat the
-// carried value, set a name twice, and use -0 and NaN.
+// The compact storage, and the cursors over it, against the plain model: a
+// QMap carried frame by frame. The random recording mixes lines that set
+// nothing, repeat the carried value, set a name twice, and use -0 and NaN.
 void TestRecording::valuesAgreeWithCarriedMaps()
 {
     QRandomGenerator random(20250317);
@@ -55,6 +56,17 @@ void TestRecording::valuesAgreeWithCarriedMaps()
     QMap<QString, double> carried;
     for (int frame = 0; frame < 5000; ++frame) {
         builder.addFrame(frame * 0.01);
+        // Frames 2000 to 2999 set every early signal, as a device that
+        // sends all its values on every line does: long runs of changes.
+        if (frame >= 2000 && frame < 3000) {
+            for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+                const double value = frame % 97 == 0 ? carried.value(names[i]) : frame + i;
+                builder.setValue(names[i], value);
+                carried.insert(names[i], value);
+            }
+            reference.append(carried);
+            continue;
+        }
         const int assignments = random.bounded(4) == 0 ? 0 : random.bounded(1, 5);
         for (int i = 0; i < assignments; ++i) {
             // The last name only appears late, so early frames lack it.
@@ -79,6 +91,9 @@ void TestRecording::valuesAgreeWithCarriedMaps()
     QCOMPARE(recording.signalNames(), sortedNames);
     QCOMPARE(recording.frameCount(), reference.size());
 
+    RecordingSnapshotCursor snapshots(recording);
+    RecordingSnapshotCursor jumping(recording);
+    QMap<QString, double> kept;
     QList<RecordingValueCursor> cursors;
     for (int signal = 0; signal < sortedNames.size(); ++signal)
         cursors.append(RecordingValueCursor(recording, signal));
@@ -86,6 +101,13 @@ void TestRecording::valuesAgreeWithCarriedMaps()
         QVERIFY2(sameValues(recording.values(frame), reference[frame]),
                  qPrintable(u"frame %1"_s.arg(frame)));
         QVERIFY(sameValues(recording.frame(frame).values, reference[frame]));
+        QVERIFY(sameValues(snapshots.valuesAt(frame), reference[frame]));
+        if (frame == 1000)
+            kept = snapshots.valuesAt(frame); // a receiver keeping its copy
+        const int jump = random.bounded(recording.frameCount());
+        QVERIFY(sameValues(jumping.valuesAt(jump), reference[jump]));
+        const int step = std::min(jump + random.bounded(100), recording.frameCount() - 1);
+        QVERIFY(sameValues(jumping.valuesAt(step), reference[step]));
         for (int signal = 0; signal < sortedNames.size(); ++signal) {
             const QString &name = sortedNames[signal];
             double direct = -1, walked = -1;
@@ -99,6 +121,9 @@ void TestRecording::valuesAgreeWithCarriedMaps()
             }
         }
     }
+
+    QVERIFY(sameValues(kept, reference[1000]));
+    QVERIFY(snapshots.valuesAt(recording.frameCount()).isEmpty());
 
     // A cursor may skip frames.
     RecordingValueCursor skipping(recording, recording.signalIndex(u"rpm"_s));

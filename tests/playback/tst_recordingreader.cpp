@@ -1,10 +1,12 @@
 #include "recordingdump.h"
 
 #include "playback/recordingbuilder.h"
+#include "playback/recordinglineparser.h"
 #include "playback/recordingreader.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +57,7 @@ class TestRecordingReader : public QObject
 private slots:
     void readingRules_data();
     void readingRules();
+    void fastPathMatchesPlainRules();
     void recordedExample();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -140,6 +143,48 @@ void TestRecordingReader::readingRules()
     QVERIFY(recording);
     QCOMPARE(dumpRecording(*recording), frames);
     QCOMPARE(recording->maxTimestamp(), maxTimestamp);
+
+    // The plain rules, line by line, agree.
+    RecordingBuilder plain;
+    for (const QByteArray &line : text.split('\n'))
+        RecordingLineParser::parseText(QString::fromUtf8(line), plain);
+    const Recording reference = plain.finish();
+    QCOMPARE(dumpRecording(reference), frames);
+    QCOMPARE(reference.maxTimestamp(), maxTimestamp);
+}
+
+// The byte path against the plain rules on random lines built from the
+// pieces the rules care about.
+void TestRecordingReader::fastPathMatchesPlainRules()
+{
+    const QList<QByteArray> pieces{
+        "1",     "-2.5",   "1e3",      "1e400", "nan",   "inf",  "-inf", "0x10", "1,5",
+        ".5",    "+1",     "RAW",      "raw",   "ST_",   "ERR",  "=",    "==",   "a",
+        "b",     "rpm",    "x y",      "#",     "ST_g=", "=5",   "a=",   "a=1",  "b=2e-3",
+        "a=nan", "ERR=E1", "ST_m=RUN", "e=1=2", " ",     "\t",   "\v",   "\f",   "\r",
+        "  ",    "1.5e",   "-",        "+.",    "x=abc", "ST_=A"};
+    QRandomGenerator random(4711);
+    QByteArray text;
+    for (int line = 0; line < 6000; ++line) {
+        const int count = random.bounded(8);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random.bounded(pieces.size())];
+            if (random.bounded(3) != 0)
+                text += random.bounded(4) == 0 ? "\t " : " ";
+        }
+        text += '\n';
+    }
+
+    RecordingBuilder plain;
+    for (const QByteArray &line : text.split('\n'))
+        RecordingLineParser::parseText(QString::fromUtf8(line), plain);
+    const Recording reference = plain.finish();
+    const std::optional<Recording> recording = readText(text);
+    QVERIFY(recording);
+    QVERIFY(reference.frameCount() > 3000);
+    QCOMPARE(dumpRecording(*recording), dumpRecording(reference));
+    QCOMPARE(recording->maxTimestamp(), reference.maxTimestamp());
+    QCOMPARE(recording->signalNames(), reference.signalNames());
 }
 
 void TestRecordingReader::recordedExample()
@@ -239,8 +284,8 @@ void TestRecordingReader::linesAcrossChunksAndLineEndings()
 
     RecordingBuilder builder;
     for (const QString &line : std::as_const(lines))
-        RecordingReader::readLine(line, builder);
-    RecordingReader::readLine(u"99 a=-1"_s, builder);
+        RecordingLineParser::parseText(line, builder);
+    RecordingLineParser::parseText(u"99 a=-1"_s, builder);
     const Recording expected = builder.finish();
 
     const std::optional<Recording> recording = readText(text);

@@ -7,3 +7,4 @@
 int runDefsCommand(const QStringList &arguments);
 int runParseCommand(const QStringList &arguments);
 int runExportCommand(const QStringList &arguments);
+int runRecordCommand(const QStringList &arguments);

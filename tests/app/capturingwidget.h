@@ -5,7 +5,7 @@
 #include <QList>
 
 // A dashboard widget that keeps every value it is given, for routing tests.
-class RecordingWidget : public DashboardWidget
+class CapturingWidget : public DashboardWidget
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ public:
         double tSec;
     };
 
-    explicit RecordingWidget(const QStringList &signalEntries = {}, bool multi = true)
+    explicit CapturingWidget(const QStringList &signalEntries = {}, bool multi = true)
         : m_multi(multi)
     {
         setSignalNames(signalEntries);

@@ -1,7 +1,8 @@
-#include "canvas/layoutcontroller.h"
+#include "app/layoutcontroller.h"
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
+#include "canvas/scenelayout.h"
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
 #include "widgets/dashboardwidgetfactory.h"
@@ -159,7 +160,7 @@ void TestLayoutController::roundTripReproducesTheDashboard()
     const QString path = layouts() + u"/bench.json"_s;
     Seen dialog;
     answerFileDialog(path, &dialog);
-    LayoutController::saveLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).saveLayout(project.path());
     QCOMPARE(dialog.title, u"Save Layout"_s);
     QCOMPARE(dialog.text, layouts() + u"/layout.json"_s);
     QCOMPARE(dialog.filters, QStringList{u"Layouts (*.json)"_s});
@@ -186,7 +187,7 @@ void TestLayoutController::roundTripReproducesTheDashboard()
     window->findChild<QToolBar *>()->show();
     Seen openDialog;
     answerFileDialog(path, &openDialog);
-    LayoutController::loadLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).loadLayout(project.path());
     QCOMPARE(openDialog.title, u"Load Layout"_s);
     QCOMPARE(openDialog.directory, layouts());
     QCOMPARE(openDialog.filters, QStringList{u"Layouts (*.json)"_s});
@@ -216,7 +217,7 @@ void TestLayoutController::saveRenumbersStably()
     DashboardItem *b = add(u"Probe"_s, {0, 0}, {100, 100}, 3);
     DashboardItem *c = add(u"Probe"_s, {0, 0}, {100, 100}, -7.5);
     QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *>{b, a, c}));
-    LayoutController::normalizeZOrder(scene);
+    SceneLayout::normalizeZOrder(scene);
     QCOMPARE(QList<qreal>({a->zValue(), b->zValue(), c->zValue()}), QList<qreal>({1, 2, 0}));
     QCOMPARE(scene->dashboardItems(), (QList<DashboardItem *>{b, a, c}));
 }
@@ -226,7 +227,7 @@ void TestLayoutController::saveCancelledWritesNothing()
     DashboardItem *item = add(u"Probe"_s, {0, 0}, {100, 100}, 4);
     Seen dialog;
     answerFileDialog(QString(), &dialog);
-    LayoutController::saveLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).saveLayout(project.path());
     QCOMPARE(dialog.title, u"Save Layout"_s);
     // The layouts folder is made and the z-values renumbered, nothing written.
     QVERIFY(QFileInfo(layouts()).isDir());
@@ -247,7 +248,7 @@ void TestLayoutController::failedSaveKeepsTheOldFile()
         FileSizeLimit fullDisk(100);
         QVERIFY(fullDisk.isActive());
         answerFileDialog(path, &dialog, &message);
-        LayoutController::saveLayout(window.get(), scene, project.path());
+        LayoutController(window.get(), scene).saveLayout(project.path());
     }
     QCOMPARE(message.title, u"Error"_s);
     QCOMPARE(message.text, u"Could not save layout."_s);
@@ -299,7 +300,7 @@ void TestLayoutController::loadFailures()
             QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
         });
     });
-    LayoutController::loadLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).loadLayout(project.path());
 
     QCOMPARE(dialog.title, u"Load Layout"_s);
     QCOMPARE(box.text, message);
@@ -324,7 +325,7 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
 
     Seen dialog, message;
     answerFileDialog(path, &dialog, &message);
-    LayoutController::loadLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).loadLayout(project.path());
     QVERIFY(message.text.isEmpty());
 
     const QList<DashboardItem *> loaded = scene->dashboardItems();
@@ -352,7 +353,7 @@ void TestLayoutController::loadWithoutWindowKeysKeepsTheWindow()
 
     Seen dialog;
     answerFileDialog(path, &dialog);
-    LayoutController::loadLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).loadLayout(project.path());
     QCOMPARE(window->saveGeometry(), geometry);
     QCOMPARE(window->saveState(0), state);
     QVERIFY(!window->isFullScreen());
@@ -360,7 +361,7 @@ void TestLayoutController::loadWithoutWindowKeysKeepsTheWindow()
 
     writeFile(path, R"({"items": [], "isFullScreen": true, "isMaximized": true})");
     answerFileDialog(path, &dialog);
-    LayoutController::loadLayout(window.get(), scene, project.path());
+    LayoutController(window.get(), scene).loadLayout(project.path());
     QVERIFY(window->isFullScreen());
 }
 
@@ -372,7 +373,7 @@ void TestLayoutController::loadTakesTheSceneMode()
         scene->applyDesignMode(design);
         Seen dialog;
         answerFileDialog(path, &dialog);
-        LayoutController::loadLayout(window.get(), scene, project.path());
+        LayoutController(window.get(), scene).loadLayout(project.path());
         const QList<DashboardItem *> loaded = scene->dashboardItems();
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.at(0)->isDesignMode(), design);

@@ -1,0 +1,95 @@
+#include "layoutcontroller.h"
+
+#include "canvas/designscene.h"
+#include "canvas/scenelayout.h"
+#include "layout/layoutfile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString fileFilter = u"Layouts (*.json)"_s;
+
+QString layoutsFolder(const QString &projectDir)
+{
+    return projectDir + u"/layouts"_s;
+}
+} // namespace
+
+LayoutController::LayoutController(QMainWindow *window, DesignScene *scene)
+    : m_window(window)
+    , m_scene(scene)
+{}
+
+bool LayoutController::saveLayout(const QString &projectDir)
+{
+    LayoutDocument document;
+    document.items = SceneLayout::capture(m_scene);
+
+    const QString folder = layoutsFolder(projectDir);
+    QDir().mkpath(folder);
+    const QString path = QFileDialog::getSaveFileName(m_window, u"Save Layout"_s,
+                                                      folder + u"/layout.json"_s, fileFilter);
+    if (path.isEmpty())
+        return false;
+
+    document.windowGeometry = m_window->saveGeometry();
+    document.windowState = m_window->saveState(0);
+    document.isMaximized = m_window->isMaximized();
+    document.isFullScreen = m_window->isFullScreen();
+    if (!LayoutFile::write(path, document)) {
+        QMessageBox::warning(m_window, u"Error"_s, u"Could not save layout."_s);
+        return false;
+    }
+    return true;
+}
+
+bool LayoutController::loadLayout(const QString &projectDir)
+{
+    const QString path = QFileDialog::getOpenFileName(m_window, u"Load Layout"_s,
+                                                      layoutsFolder(projectDir), fileFilter);
+    if (path.isEmpty())
+        return false;
+    return loadLayoutFile(path);
+}
+
+QByteArray LayoutController::fingerprint() const
+{
+    QJsonArray items;
+    const QList<LayoutItemRecord> records = SceneLayout::capture(m_scene);
+    for (const LayoutItemRecord &record : records)
+        items.append(LayoutFile::itemToJson(record));
+    return QJsonDocument(items).toJson(QJsonDocument::Compact);
+}
+
+bool LayoutController::loadLayoutFile(const QString &path)
+{
+    LayoutDocument document;
+    switch (LayoutFile::read(path, &document)) {
+    case LayoutFile::ReadStatus::CannotOpen:
+        QMessageBox::warning(m_window, u"Error"_s, u"Could not load layout."_s);
+        return false;
+    case LayoutFile::ReadStatus::InvalidFormat:
+        QMessageBox::warning(m_window, u"Error"_s, u"Invalid layout format."_s);
+        return false;
+    case LayoutFile::ReadStatus::Ok:
+        break;
+    }
+
+    SceneLayout::apply(m_scene, document.items);
+    if (!document.windowGeometry.isEmpty())
+        m_window->restoreGeometry(document.windowGeometry);
+    if (!document.windowState.isEmpty())
+        m_window->restoreState(document.windowState, 0);
+    if (document.isFullScreen)
+        m_window->showFullScreen();
+    else if (document.isMaximized)
+        m_window->showMaximized();
+    return true;
+}

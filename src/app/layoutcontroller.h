@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class DesignScene;
+class QMainWindow;
+
+// The window's side of layout files: asks for the file in the project's
+// layouts folder, saves or restores the dashboard together with the
+// window's geometry and toolbar state, and reports failures.
+class LayoutController
+{
+public:
+    LayoutController(QMainWindow *window, DesignScene *scene);
+
+    // A failed write leaves any existing file as it was and says so. True
+    // when the layout was written.
+    bool saveLayout(const QString &projectDir);
+    // New items take the scene's design mode, which the window keeps in
+    // step with its own. True when a layout was loaded.
+    bool loadLayout(const QString &projectDir);
+
+    // The dashboard as a layout file would hold it, without the window's
+    // state: equal fingerprints mean nothing was changed in between.
+    QByteArray fingerprint() const;
+    // Loads the named file as loadLayout does after its dialog; false (after
+    // the warning) when the file cannot be read or is not a layout.
+    bool loadLayoutFile(const QString &path);
+
+private:
+    QMainWindow *m_window;
+    DesignScene *m_scene;
+};

@@ -1,0 +1,131 @@
+#include "maintoolbars.h"
+
+#include "connectioncontrols.h"
+#include "playbackcontrols.h"
+#include "toolbarstyle.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+MainToolbars::MainToolbars(QMainWindow *window, ConnectionControls *connection,
+                           PlaybackControls *playback)
+    : QObject(window)
+    , m_window(window)
+    , m_stopIcon(u":/icons/stop.png"_s)
+    , m_pauseIcon(u":/icons/pause.png"_s)
+{
+    m_style = QStyleFactory::create(u"Fusion"_s);
+    if (m_style)
+        m_style->setParent(this);
+
+    m_controls = addStyledToolbar(u"Controls"_s, u"tb_controls"_s);
+    window->addToolBarBreak();
+    m_export = addStyledToolbar(u"Export"_s, u"tb_export"_s);
+    window->addToolBarBreak();
+    m_io = addStyledToolbar(u"I/O"_s, u"tb_io"_s);
+    for (QToolBar *toolbar : {m_controls, m_export, m_io})
+        styleToolbar(toolbar, 24, 9, 10);
+
+    fillControls(connection);
+    fillExport(playback);
+    playback->addPositionTo(m_io);
+}
+
+MainToolbars::~MainToolbars()
+{
+    // The toolbars use the style object, which is destroyed with this.
+    delete m_io;
+    delete m_export;
+    delete m_controls;
+}
+
+QToolBar *MainToolbars::addStyledToolbar(const QString &title, const QString &objectName)
+{
+    auto *toolbar = new QToolBar(title, m_window);
+    // The object names identify the toolbars in the window state that
+    // layout files save and restore.
+    toolbar->setObjectName(objectName);
+    toolbar->setAllowedAreas(Qt::TopToolBarArea);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(32, 32));
+    if (m_style)
+        toolbar->setStyle(m_style);
+    QPalette palette = toolbar->palette();
+    palette.setColor(QPalette::All, QPalette::Window, QColor(u"#eeeeee"_s));
+    toolbar->setPalette(palette);
+    toolbar->setAutoFillBackground(true);
+    m_window->addToolBar(Qt::TopToolBarArea, toolbar);
+    return toolbar;
+}
+
+void MainToolbars::fillControls(ConnectionControls *connection)
+{
+    QToolBar *tb = m_controls;
+    tb->addWidget(toolbarSpacer(10));
+    designAction = tb->addAction(QIcon(u":/icons/design.png"_s), u"Design"_s);
+    saveLayoutAction = tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s);
+    loadLayoutAction = tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s);
+    tb->addSeparator();
+
+    connection->addTo(tb);
+
+    tb->addSeparator();
+    auto *stretch = new QWidget;
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb->addWidget(stretch);
+    tb->addWidget(toolbarSpacer(10));
+}
+
+void MainToolbars::fillExport(PlaybackControls *playback)
+{
+    QToolBar *tb = m_export;
+    tb->addWidget(toolbarSpacer(10));
+    recordAction = tb->addAction(QIcon(u":/icons/record.png"_s), u"Record"_s);
+    stopAction = tb->addAction(m_stopIcon, u"Stop"_s);
+    playAction = tb->addAction(QIcon(u":/icons/play.png"_s), u"Play"_s);
+    playback->addSpeedTo(tb);
+    tb->addSeparator();
+
+    auto *exports = new QWidget;
+    auto *row = new QHBoxLayout(exports);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    exports->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    const QIcon exportIcon(u":/icons/export.png"_s);
+    signalsAction = new QAction(exportIcon, u"Signals"_s, this);
+    eventsAction = new QAction(exportIcon, u"Events"_s, this);
+    for (QAction *action : {signalsAction, eventsAction}) {
+        auto *button = new QToolButton(exports);
+        button->setDefaultAction(action);
+        button->setIconSize(tb->iconSize());
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(button);
+    }
+    tb->addWidget(exports);
+    tb->addSeparator();
+    playback->addDefinitionsBoxTo(tb);
+}
+
+void MainToolbars::updateStopAction(bool playing)
+{
+    if (playing) {
+        stopAction->setIcon(m_pauseIcon);
+        stopAction->setText(u"Pause"_s);
+        stopAction->setToolTip(u"Pause playback"_s);
+    } else {
+        stopAction->setIcon(m_stopIcon);
+        stopAction->setText(u"Stop"_s);
+        stopAction->setToolTip(u"Stop"_s);
+    }
+    playAction->setEnabled(!playing);
+}

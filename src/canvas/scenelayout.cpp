@@ -1,0 +1,94 @@
+#include "scenelayout.h"
+
+#include "dashboarditem.h"
+#include "designscene.h"
+#include "widgets/dashboardwidget.h"
+#include "widgets/dashboardwidgetfactory.h"
+
+#include <algorithm>
+
+namespace {
+
+LayoutItemRecord recordOf(const DashboardItem *item)
+{
+    const DashboardWidget *widget = item->dashboardWidget();
+    LayoutItemRecord record;
+    record.type = widget->typeName();
+    record.signalEntries = widget->signalNames();
+    record.x = item->pos().x();
+    record.y = item->pos().y();
+    record.width = item->boundingRect().width();
+    record.height = item->boundingRect().height();
+    record.config = widget->saveConfig();
+    record.z = item->zValue();
+    return record;
+}
+
+DashboardItem *itemFromRecord(const LayoutItemRecord &record)
+{
+    DashboardWidget *widget = DashboardWidgetFactory::instance().create(record.type);
+    if (!widget)
+        return nullptr;
+    widget->setSignalNames(record.signalEntries);
+    widget->loadConfig(record.config);
+    auto *item = new DashboardItem(widget);
+    // Stored positions are taken as they are, even off the grid.
+    item->setPos(record.x, record.y);
+    item->setSize(QSizeF(record.width, record.height));
+    item->setZValue(record.z);
+    return item;
+}
+
+} // namespace
+
+namespace SceneLayout {
+
+QJsonObject itemToJson(const DashboardItem *item)
+{
+    return LayoutFile::itemToJson(recordOf(item));
+}
+
+DashboardItem *itemFromJson(const QJsonObject &object)
+{
+    return itemFromRecord(LayoutFile::itemFromJson(object));
+}
+
+void normalizeZOrder(DesignScene *scene)
+{
+    QList<DashboardItem *> items = scene->dashboardItems(Qt::AscendingOrder);
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](const DashboardItem *a, const DashboardItem *b) { return a->zValue() < b->zValue(); });
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items.at(i)->setZValue(qreal(i));
+        items.at(i)->restackHandle();
+    }
+}
+
+QList<LayoutItemRecord> capture(DesignScene *scene)
+{
+    normalizeZOrder(scene);
+    QList<LayoutItemRecord> records;
+    const QList<DashboardItem *> items = scene->dashboardItems(Qt::DescendingOrder);
+    for (const DashboardItem *item : items)
+        records.append(recordOf(item));
+    return records;
+}
+
+void apply(DesignScene *scene, const QList<LayoutItemRecord> &records)
+{
+    const QList<DashboardItem *> old = scene->dashboardItems();
+    for (DashboardItem *item : old)
+        delete item;
+    for (const LayoutItemRecord &record : records) {
+        DashboardItem *item = itemFromRecord(record);
+        if (!item)
+            continue;
+        scene->addItem(item);
+        item->setDesignMode(scene->designMode());
+        item->restackHandle();
+    }
+    scene->update();
+}
+
+} // namespace SceneLayout

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringView>
+
+// The lines of a recording file, as bytes. Every line is a time field (the
+// recording time in fixed notation with six decimals, as
+// QString::number(t, 'f', 6) writes it) followed by one payload, and ends
+// with a line feed:
+//
+//   value line    " name=value" per signal, in ascending name order, each
+//                 value as QString::number(v, 'g', 12) writes it
+//   state line    " ST_<group>=<state>"
+//   error line    " ERR=<id>"
+//   message line  " RAW <text>"
+//
+// Names, ids and texts are written as given, UTF-8 encoded, except that a
+// carriage return or line feed inside one becomes a blank: one event is
+// always exactly one line of the file.
+//
+// The append functions are the recorder's fast path: they format into the
+// caller's buffer without a QString per number or per line, since the
+// recorder formats every line the device sends. The reference functions
+// build the same bytes the plain way, with QString::number and toUtf8; the
+// tests hold the fast path to them.
+class RecordingLineFormat
+{
+public:
+    static void appendValues(QByteArray &out, double time, const QMap<QString, double> &values);
+    static void appendState(QByteArray &out, double time, const QString &groupId,
+                            const QString &stateId);
+    static void appendError(QByteArray &out, double time, const QString &errorId);
+    static void appendMessage(QByteArray &out, double time, const QString &text);
+
+    // A time field and a value on their own, without blanks around them.
+    static void appendTime(QByteArray &out, double time);
+    static void appendValue(QByteArray &out, double value);
+
+    static QByteArray referenceValues(double time, const QMap<QString, double> &values);
+    static QByteArray referenceState(double time, const QString &groupId, const QString &stateId);
+    static QByteArray referenceError(double time, const QString &errorId);
+    static QByteArray referenceMessage(double time, const QString &text);
+    static QByteArray referenceTime(double time);
+    static QByteArray referenceValue(double value);
+
+private:
+    static void appendText(QByteArray &out, QStringView text);
+    static QByteArray referenceLine(QString line);
+};

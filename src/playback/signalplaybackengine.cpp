@@ -1,0 +1,228 @@
+#include "signalplaybackengine.h"
+
+#include "playback/recordingreader.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Elapsed time outside 1 .. MaxStepMs between two ticks (no time passed,
+// the clock went backwards, or the event loop was blocked) advances
+// nothing, instead of replaying the gap as one burst.
+constexpr qint64 MaxStepMs = 1999;
+
+} // namespace
+
+SignalPlaybackEngine::SignalPlaybackEngine(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(50);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(m_elapsed.elapsed()); });
+}
+
+bool SignalPlaybackEngine::load(const QString &path)
+{
+    setRecording(RecordingReader::readFile(path).value_or(Recording()));
+    return !m_recording.isEmpty();
+}
+
+void SignalPlaybackEngine::setRecording(const Recording &recording)
+{
+    m_recording = recording;
+    m_snapshots = RecordingSnapshotCursor(m_recording);
+    // A shorter recording than the last one must not leave the next frame
+    // beyond its end; an index at the end finishes at the next tick.
+    m_currentIndex = std::min(m_currentIndex, m_recording.frameCount());
+}
+
+void SignalPlaybackEngine::reset()
+{
+    m_currentIndex = 0;
+    m_playTime = 0.0;
+    m_playClock = 0.0;
+    m_clockBase = 0.0;
+    m_clockMs = 0;
+    m_elapsed.invalidate();
+    emit sliderPositionChanged(0);
+}
+
+void SignalPlaybackEngine::seek(double timeSec)
+{
+    // Neither a nan nor an infinite position is one playback can leave.
+    if (!std::isfinite(timeSec))
+        return;
+    m_currentIndex = 0;
+    if (m_recording.isEmpty())
+        return;
+    m_currentIndex = m_recording.firstFrameAtOrAfter(timeSec);
+
+    if (!m_timer.isActive()) {
+        const int first =
+            m_recording.firstFrameAtOrAfter(std::max(timeSec - m_historyWindowSec, 0.0));
+        emit dataReset();
+        for (int frame = first; frame < m_currentIndex; ++frame)
+            emit signalValuesUpdatedAt(m_recording.timeSec(frame), m_snapshots.valuesAt(frame));
+    }
+    m_playTime = timeSec;
+    // Playing on, the clock continues from the new position too; otherwise
+    // the next tick would put playback back at the old time with the frames
+    // in between skipped. (A stopped engine's clock is set by start().)
+    m_playClock = timeSec;
+    m_clockBase = timeSec;
+    m_clockMs = 0;
+
+    const int reference = std::max(m_currentIndex - 1, 0);
+    emit signalValuesUpdated(m_snapshots.valuesAt(reference));
+    emitSeekEvents(reference);
+}
+
+void SignalPlaybackEngine::emitSeekEvents(int referenceFrame)
+{
+    const Recording recording = m_recording; // receivers may load another one
+    const double referenceTime = recording.timeSec(referenceFrame);
+    const int end = recording.firstEventOfFrame(referenceFrame + 1);
+
+    QMap<QString, QString> latestStates;
+    for (int i = 0; i < end; ++i) {
+        const Recording::Event event = recording.event(i);
+        if (event.kind == Recording::Event::State)
+            latestStates.insert(event.key, event.stateId);
+    }
+    for (const QString &group : std::as_const(m_stateGroups)) {
+        if (!latestStates.contains(group))
+            emit stateEvent(referenceTime, group, QString());
+    }
+    for (auto it = latestStates.cbegin(); it != latestStates.cend(); ++it)
+        emit stateEvent(referenceTime, it.key(), it.value());
+
+    // Errors and messages are lists: those of a frame not yet played (the
+    // first one, when seeking to or before it) would be shown twice once
+    // playback reaches it, so only played frames count.
+    const int played = m_currentIndex > 0 ? end : 0;
+    emit errorReset();
+    for (int i = 0; i < played; ++i) {
+        const Recording::Event event = recording.event(i);
+        if (event.kind == Recording::Event::Error)
+            emit errorEvent(recording.timeSec(event.frame), event.key);
+    }
+    emit messageReset();
+    for (int i = 0; i < played; ++i) {
+        const Recording::Event event = recording.event(i);
+        if (event.kind == Recording::Event::Message)
+            emit messageEvent(recording.timeSec(event.frame), event.key);
+    }
+}
+
+void SignalPlaybackEngine::start()
+{
+    const int frames = m_recording.frameCount();
+    qDebug() << "[Playback] frames:" << frames << "maxTimestamp:" << maxTimestamp()
+             << "playbackRate:" << m_playbackRate << "first dt:"
+             << (frames >= 2 ? m_recording.timeSec(1) - m_recording.timeSec(0) : -1.0);
+    // The pending frame's values, so that plots show them at once; the
+    // frame is emitted in full when the clock reaches it.
+    if (m_currentIndex < frames && m_recording.timeSec(m_currentIndex) >= m_playTime)
+        emit signalValuesUpdatedAt(m_recording.timeSec(m_currentIndex),
+                                   m_snapshots.valuesAt(m_currentIndex));
+    m_elapsed.start();
+    m_lastElapsedMs = 0;
+    m_playClock = m_playTime;
+    m_clockBase = m_playTime;
+    m_clockMs = 0;
+    m_clockRate = m_playbackRate;
+    emit playbackTimeAdvanced(m_playTime);
+    m_timer.start();
+}
+
+void SignalPlaybackEngine::stop()
+{
+    m_timer.stop();
+}
+
+void SignalPlaybackEngine::tick(qint64 elapsedMs)
+{
+    if (m_currentIndex < m_recording.frameCount()) {
+        const qint64 dt = elapsedMs - m_lastElapsedMs;
+        m_lastElapsedMs = elapsedMs;
+        if (m_playbackRate != m_clockRate) {
+            m_clockBase = m_playClock;
+            m_clockMs = 0;
+            m_clockRate = m_playbackRate;
+        }
+        if (dt >= 1 && dt <= MaxStepMs)
+            m_clockMs += dt;
+        m_playClock = m_clockBase + m_clockMs / 1000.0 * m_clockRate;
+        m_playTime = m_playClock;
+
+        while (m_currentIndex < m_recording.frameCount()
+               && m_playTime >= m_recording.timeSec(m_currentIndex)) {
+            emitFrame(m_currentIndex);
+            ++m_currentIndex;
+        }
+        emit playbackTimeAdvanced(m_playTime);
+        emit sliderPositionChanged(sliderPosition());
+        if (m_currentIndex < m_recording.frameCount())
+            return;
+    }
+    m_timer.stop();
+    emit playbackFinished();
+}
+
+void SignalPlaybackEngine::emitFrame(int frame)
+{
+    const Recording recording = m_recording; // receivers may load another one
+    const double time = recording.timeSec(frame);
+    // A copy that shares the cursor's map: receivers that call back into
+    // the engine cannot change it under the other receivers.
+    const QMap<QString, double> values = m_snapshots.valuesAt(frame);
+    emit signalValuesUpdated(values);
+    emit signalValuesUpdatedAt(time, values);
+    for (int i = recording.firstEventOfFrame(frame); i < recording.eventCount(); ++i) {
+        const Recording::Event event = recording.event(i);
+        if (event.frame != frame)
+            break;
+        switch (event.kind) {
+        case Recording::Event::State:
+            emit stateEvent(time, event.key, event.stateId);
+            break;
+        case Recording::Event::Error:
+            emit errorEvent(time, event.key);
+            break;
+        case Recording::Event::Message:
+            emit messageEvent(time, event.key);
+            break;
+        }
+    }
+}
+
+int SignalPlaybackEngine::sliderPosition() const
+{
+    const double position = m_sliderMaxSteps * m_playTime / std::max(maxTimestamp(), 1e-09);
+    return int(std::clamp(position, 0.0, double(m_sliderMaxSteps)));
+}
+
+void SignalPlaybackEngine::setPlaybackRate(double rate)
+{
+    if (std::isfinite(rate) && rate > 0.0)
+        m_playbackRate = rate;
+}
+
+void SignalPlaybackEngine::setHistoryWindow(double seconds)
+{
+    if (std::isfinite(seconds) && seconds >= 0.0)
+        m_historyWindowSec = seconds;
+}
+
+void SignalPlaybackEngine::setStateGroups(const QStringList &groups)
+{
+    m_stateGroups = groups;
+}
+
+void SignalPlaybackEngine::attachSlider(int steps)
+{
+    m_sliderMaxSteps = std::max(steps, 0);
+}

@@ -1,0 +1,407 @@
+// Playback through the real window: a recording chosen, played, paused,
+// scrubbed and interpreted with its own definitions, reaching the widgets.
+#include "app/polaxis.h"
+#include "app/startup.h"
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+#include "capturingwidget.h"
+#include "common/modaldriver.h"
+#include "common/ptypair.h"
+#include "playback/signalplaybackengine.h"
+#include "serial/serialmanager.h"
+#include "widgets/errorconsolewidget.h"
+#include "widgets/messagesconsolewidget.h"
+#include "widgets/stateindicatorwidget.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char projectDefinitions[] = "DASHBOARD_MAPPING(TENTH, 0, 0.1)\n"
+                                  "DASHBOARD_SIGNAL(a, \"Alpha\", RAW)\n"
+                                  "DASHBOARD_SIGNAL(b, \"Beta\", TENTH)\n"
+                                  "DASHBOARD_STATE_GROUP(motor, \"Motor\")\n"
+                                  "DASHBOARD_STATE(motor, RUN, \"Running\")\n"
+                                  "DASHBOARD_ERROR(E1, 1, \"Too hot\")\n";
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(content);
+}
+
+template<typename W>
+W *place(Polaxis &window, W *widget)
+{
+    window.designScene()->addItem(new DashboardItem(widget));
+    return widget;
+}
+
+QString consoleText(ConsoleWidget *console)
+{
+    return console->lines().join(u'\n');
+}
+
+// Holds the slider, moves it and lets go, as a mouse drag does.
+void drag(QSlider *slider, int to)
+{
+    slider->setSliderDown(true);
+    slider->setSliderPosition(to);
+    slider->setSliderDown(false);
+}
+
+} // namespace
+
+class TestWindowPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void playsToTheEndAndRewinds();
+    void pauseAndResumeKeepThePosition();
+    void playFromTheEndStartsOver();
+    void dragInIdleShowsThatMoment();
+    void dragDuringPlaybackResumesFromTheRelease();
+    void speedBoxSetsTheRate();
+    void recordingDefinitions_data();
+    void recordingDefinitions();
+    void chooserSelectsWithoutRewinding();
+    void vanishedRecordingIsReported();
+    void playOptionSelectsTheRecording();
+    void recordedRunReplaysExactly();
+
+private:
+    QString recording(const QString &name, const QByteArray &lines);
+
+    QTemporaryDir m_root;
+    QString m_project;
+    int m_run = 0;
+};
+
+void TestWindowPlayback::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestWindowPlayback::init()
+{
+    m_project = m_root.filePath(u"project%1"_s.arg(++m_run));
+    QDir().mkpath(m_project + u"/recordings"_s);
+    writeFile(m_project + u"/dashboard_signals.def"_s, projectDefinitions);
+}
+
+QString TestWindowPlayback::recording(const QString &name, const QByteArray &lines)
+{
+    const QString path = m_project + u"/recordings/"_s + name;
+    writeFile(path, lines);
+    return path;
+}
+
+void TestWindowPlayback::playsToTheEndAndRewinds()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *values = place(window, new CapturingWidget({u"a"_s}));
+    auto *messages = place(window, new MessagesConsoleWidget);
+    auto *errors = place(window, new ErrorConsoleWidget);
+    auto *motor = place(window, new StateIndicatorWidget);
+    motor->setGroupId(u"motor"_s);
+    QVERIFY(window.openRecording(recording(u"short.rec"_s,
+                                           "0.000000 a=1\n0.100000 ST_motor=RUN\n0.150000 ERR=E1\n"
+                                           "0.200000 RAW hello there\n0.300000 a=2\n")));
+
+    QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+    window.playButton();
+    QCOMPARE(window.mode(), Polaxis::Play);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(window.mode(), Polaxis::Idle);
+
+    // Each frame reached the widget once through the router, at its
+    // recording time (a start re-sends the first frame's values).
+    QList<double> times;
+    for (const CapturingWidget::Call &call : std::as_const(values->calls))
+        times << call.tSec;
+    QCOMPARE(times, (QList<double>{0.0, 0.0, 0.1, 0.15, 0.2, 0.3}));
+    QCOMPARE(values->calls.last().value, 2.0);
+    QCOMPARE(consoleText(messages), u"[0.200s] hello there"_s);
+    QCOMPARE(consoleText(errors), u"[0.150s] E1 : Too hot"_s);
+    QCOMPARE(motor->stateDisplay(), u"Running"_s);
+    QCOMPARE(window.playbackEngine()->currentIndex(), 0);
+}
+
+void TestWindowPlayback::pauseAndResumeKeepThePosition()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *values = place(window, new CapturingWidget({u"a"_s}));
+    QVERIFY(window.openRecording(recording(u"long.rec"_s, "0 a=1\n0.05 a=2\n60 a=3\n")));
+    window.playButton();
+    QTRY_COMPARE(window.playbackEngine()->currentIndex(), 2);
+    window.stopButton();
+    QCOMPARE(window.mode(), Polaxis::Pause);
+    QVERIFY(!window.playbackEngine()->isPlaying());
+    const double paused = window.playbackEngine()->playTime();
+    QCOMPARE(values->calls.last().value, 2.0);
+
+    window.playButton();
+    QCOMPARE(window.mode(), Polaxis::Play);
+    QVERIFY(window.playbackEngine()->isPlaying());
+    QCOMPARE(window.playbackEngine()->currentIndex(), 2);
+    QVERIFY(window.playbackEngine()->playTime() >= paused);
+    window.stopButton();
+    window.stopButton();
+    QCOMPARE(window.mode(), Polaxis::Idle);
+    QCOMPARE(window.playbackEngine()->currentIndex(), 0);
+}
+
+void TestWindowPlayback::playFromTheEndStartsOver()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n30 a=2\n")));
+    auto *slider = window.findChild<QSlider *>();
+    drag(slider, slider->maximum());
+    QCOMPARE(window.playbackEngine()->currentIndex(), 1);
+    window.playButton();
+    QVERIFY(window.playbackEngine()->isPlaying());
+    QCOMPARE(window.playbackEngine()->playTime(), 0.0);
+    QCOMPARE(slider->value(), 0);
+}
+
+void TestWindowPlayback::dragInIdleShowsThatMoment()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *values = place(window, new CapturingWidget({u"a"_s, u"b"_s}));
+    auto *errors = place(window, new ErrorConsoleWidget);
+    auto *motor = place(window, new StateIndicatorWidget);
+    motor->setGroupId(u"motor"_s);
+    QVERIFY(window.openRecording(recording(
+        u"r.rec"_s, "0 a=1 b=10\n2 ERR=E1\n4 ST_motor=RUN\n5 a=5\n8 ERR=E2\n10 a=9 b=90\n")));
+
+    auto *slider = window.findChild<QSlider *>();
+    values->calls.clear();
+    drag(slider, 500); // 5.0 s: the frames before it are the dashboard's state
+    QCOMPARE(window.mode(), Polaxis::Idle);
+    QCOMPARE(window.latestValues().value(u"a"_s), 1.0);
+    // b is mapped with the project's definitions: 10 raw is 1.0.
+    bool sawB = false;
+    for (const CapturingWidget::Call &call : std::as_const(values->calls)) {
+        if (call.name == u"b")
+            sawB = qFuzzyCompare(call.value, 1.0);
+    }
+    QVERIFY(sawB);
+    QCOMPARE(consoleText(errors), u"[2.000s] E1 : Too hot"_s);
+    QCOMPARE(motor->stateDisplay(), u"Running"_s);
+
+    // At the end the dashboard shows the frames before the last one, as at
+    // any other position.
+    drag(slider, 1000);
+    QCOMPARE(window.latestValues().value(u"a"_s), 5.0);
+    QCOMPARE(consoleText(errors), u"[2.000s] E1 : Too hot\n[8.000s] E2 : E2"_s);
+}
+
+void TestWindowPlayback::dragDuringPlaybackResumesFromTheRelease()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n50 a=2\n100 a=3\n")));
+    window.playButton();
+    SignalPlaybackEngine *engine = window.playbackEngine();
+    QVERIFY(engine->isPlaying());
+
+    auto *slider = window.findChild<QSlider *>();
+    QSignalSpy seeks(engine, &SignalPlaybackEngine::dataReset);
+    slider->setSliderDown(true);
+    // Held: the engine stands still and seeks on a 100 ms pace, not per move.
+    QVERIFY(!engine->isPlaying());
+    for (int v = 100; v <= 600; v += 50)
+        slider->setSliderPosition(v);
+    QTRY_VERIFY(seeks.size() >= 1);
+    QVERIFY(seeks.size() < 11);
+    slider->setSliderDown(false);
+    QCOMPARE(window.mode(), Polaxis::Play);
+    QVERIFY(engine->isPlaying());
+    QVERIFY(engine->playTime() >= 60.0);
+    QCOMPARE(engine->currentIndex(), 2);
+}
+
+void TestWindowPlayback::speedBoxSetsTheRate()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n100 a=2\n")));
+    window.playButton();
+    window.findChild<QDoubleSpinBox *>()->setValue(2.5);
+    QCOMPARE(window.playbackEngine()->playbackRate(), 2.5);
+}
+
+void TestWindowPlayback::recordingDefinitions_data()
+{
+    QTest::addColumn<QString>("copy"); // "none", "directory" or the copy's text
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("shownB");
+    QTest::newRow("no copy beside the recording")
+        << u"none"_s << u"No recording definitions found; using current definitions."_s << 1.0;
+    QTest::newRow("a copy that cannot be read")
+        << u"directory"_s << u"Failed to parse recording definitions; using current definitions."_s
+        << 1.0;
+    QTest::newRow("a copy with its own mapping")
+        << u"DASHBOARD_MAPPING(HALF, 0, 0.5)\nDASHBOARD_SIGNAL(b, \"Beta\", HALF)\n"_s
+        << u"Using recording\u2019s signal definitions."_s << 5.0;
+}
+
+void TestWindowPlayback::recordingDefinitions()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, status);
+    QFETCH(double, shownB);
+    const QString path = recording(u"r.rec"_s, "0 b=10\n100 b=20\n");
+    const QString copyPath = m_project + u"/recordings/r.signals.h"_s;
+    if (copy == u"directory")
+        QDir().mkpath(copyPath);
+    else if (copy != u"none")
+        writeFile(copyPath, copy.toUtf8());
+
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *values = place(window, new CapturingWidget({u"b"_s}));
+    QVERIFY(window.openRecording(path));
+    window.findChild<QCheckBox *>()->setChecked(true);
+    QCOMPARE(window.statusBar()->currentMessage(), status);
+    window.playButton();
+    QTRY_VERIFY(!values->calls.isEmpty());
+    QCOMPARE(values->calls.last().value, shownB);
+    QCOMPARE(window.activeDefinitions() != nullptr, true);
+}
+
+void TestWindowPlayback::chooserSelectsWithoutRewinding()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    const QString first = recording(u"first.rec"_s, "0 a=1\n10 a=2\n");
+    const QString second = recording(u"second.rec"_s, "0 a=5\n10 a=6\n");
+    QVERIFY(window.openRecording(first));
+    drag(window.findChild<QSlider *>(), 500);
+
+    ModalDriver driver;
+    QString title;
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        dialog->selectFile(second);
+        static_cast<QDialog *>(dialog)->accept(); // as OK does
+    });
+    window.selectPlaybackFile();
+    QVERIFY(driver.done());
+    QCOMPARE(title, u"Open Recording"_s);
+    QCOMPARE(window.playbackFile(), second);
+    QCOMPARE(window.playbackEngine()->currentIndex(), 1);
+    QCOMPARE(window.playbackEngine()->recording().values(0).value(u"a"_s), 5.0);
+
+    // Something that is not a recording keeps nothing loaded and says so.
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectFile(m_project + u"/recordings/only-comments.rec"_s);
+        static_cast<QDialog *>(dialog)->accept(); // as OK does
+    });
+    writeFile(m_project + u"/recordings/only-comments.rec"_s, "# nothing\n\n");
+    QString warning;
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        warning = box->windowTitle() + u'|' + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window.selectPlaybackFile();
+    QVERIFY(driver.done());
+    QCOMPARE(warning, u"Error|Failed to load playback file"_s);
+}
+
+void TestWindowPlayback::vanishedRecordingIsReported()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    const QString path = recording(u"gone.rec"_s, "0 a=1\n10 a=2\n");
+    QVERIFY(window.openRecording(path));
+    QVERIFY(QFile::remove(path));
+
+    ModalDriver driver;
+    QString warning;
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        warning = box->windowTitle() + u'|' + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+    window.playButton();
+    QVERIFY(driver.done());
+    QCOMPARE(warning, u"Error|Failed to load playback file"_s);
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(window.mode(), Polaxis::Idle);
+}
+
+void TestWindowPlayback::playOptionSelectsTheRecording()
+{
+    const QString path = recording(u"run.rec"_s, "0 a=1\n1 a=2\n");
+    Polaxis window;
+    StartupOptions options;
+    options.project = m_project;
+    options.play = path;
+    QVERIFY(settleProject(window, options));
+    applyStartupSession(window, options);
+    QCOMPARE(window.playbackFile(), path);
+    QCOMPARE(window.playbackEngine()->recording().frameCount(), 2);
+    QCOMPARE(window.mode(), Polaxis::Idle);
+}
+
+void TestWindowPlayback::recordedRunReplaysExactly()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *messages = place(window, new MessagesConsoleWidget);
+    auto *errors = place(window, new ErrorConsoleWidget);
+    auto *values = place(window, new CapturingWidget({u"a"_s, u"b"_s}));
+    window.connectTo(pty.devicePath(), 0);
+    window.recordButton();
+    QCOMPARE(window.mode(), Polaxis::Record);
+    QSignalSpy raw(window.serial(), &SerialManager::rawLineReceived);
+    QVERIFY(pty.write("100 a=1 b=10\n100.05 ERR=E1\n100.1 starting up\n100.15 a=2\n"));
+    QTRY_COMPARE(raw.size(), 4);
+    window.stopButton();
+    values->calls.clear();
+    messages->clearLines();
+    errors->clearLines();
+
+    QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+    window.playButton();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(consoleText(messages), u"[0.100s] starting up"_s);
+    QCOMPARE(consoleText(errors), u"[0.050s] E1 : Too hot"_s);
+    QList<QPair<QString, double>> seen;
+    for (const CapturingWidget::Call &call : std::as_const(values->calls)) {
+        if (call.tSec >= 0.149 && call.tSec <= 0.151)
+            seen.append({call.name, call.value});
+    }
+    // The last frame: a changed, b carried and mapped (10 raw is 1.0).
+    QCOMPARE(seen, (QList<QPair<QString, double>>{{u"a"_s, 2.0}, {u"b"_s, 1.0}}));
+}
+
+QTEST_MAIN(TestWindowPlayback)
+#include "tst_windowplayback.moc"

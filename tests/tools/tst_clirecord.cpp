@@ -1,0 +1,257 @@
+#include "common/ptypair.h"
+#include "common/recordprocess.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fixtures = QStringLiteral(POLAXIS_SOURCE_DIR "/tests/playback/recordings");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int runCli(const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral(POLAXIS_CLI), arguments);
+    if (!process.waitForFinished(10000))
+        return -1;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+class TestCliRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsDeviceLinesByteForByte_data();
+    void recordsDeviceLinesByteForByte();
+    void stopSignalWritesEverything_data();
+    void stopSignalWritesEverything();
+    void durationEndsTheRecording();
+    void vanishedDeviceEndsWithStatus3();
+    void badOptions_data();
+    void badOptions();
+    void nothingToOpen_data();
+    void nothingToOpen();
+    void fullDiskEndsWithStatus2();
+};
+
+void TestCliRecord::recordsDeviceLinesByteForByte_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QDir dir(fixtures);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TestCliRecord::recordsDeviceLinesByteForByte()
+{
+    QFETCH(QString, folder);
+    const QByteArray device = readAll(folder + u"/device.txt"_s);
+    const QByteArray expected = readAll(folder + u"/expected.rec"_s);
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    PtyPair pty;
+    RecordProcess recorder;
+    QVERIFY(recorder.start(project.path(), pty.devicePath(), {u"--progress"_s, u"0"_s}));
+
+    const QFileInfo file(recorder.path);
+    QCOMPARE(file.absolutePath(), QDir(project.filePath(u"recordings"_s)).absolutePath());
+    QVERIFY2(QRegularExpression(u"^log_\\d{8}_\\d{6}\\.rec$"_s).match(file.fileName()).hasMatch(),
+             qPrintable(file.fileName()));
+    QCOMPARE(readAll(file.absolutePath() + u'/' + file.completeBaseName() + u".signals.h"_s),
+             RecordProcess::definitions());
+
+    QVERIFY(pty.write(device));
+    QTRY_COMPARE(recorder.recorded().size(), expected.size());
+    recorder.process.terminate();
+    QVERIFY(recorder.process.waitForFinished(10000));
+    QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(recorder.process.exitCode(), 0);
+    QCOMPARE(recorder.recorded(), expected);
+}
+
+void TestCliRecord::stopSignalWritesEverything_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// Lines read from the port but still gathered in memory are written when
+// the recorder is stopped.
+void TestCliRecord::stopSignalWritesEverything()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    PtyPair pty;
+    RecordProcess recorder;
+    QVERIFY(recorder.start(project.path(), pty.devicePath()));
+    QByteArray device;
+    QByteArray expected;
+    for (int n = 0; n < 500; ++n) {
+        device += QByteArray::number(n) + " seq=" + QByteArray::number(n) + '\n';
+        expected += QByteArray::number(n) + ".000000 seq=" + QByteArray::number(n) + '\n';
+    }
+    QVERIFY(pty.write(device));
+    QTRY_COMPARE(pty.pendingInput(), 0);
+    QCOMPARE(::kill(pid_t(recorder.process.processId()), signalNumber), 0);
+    QVERIFY(recorder.process.waitForFinished(10000));
+    QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(recorder.process.exitCode(), 0);
+    QCOMPARE(recorder.recorded(), expected);
+    const QByteArray summary = recorder.process.readAllStandardError();
+    QVERIFY2(summary.contains("500 lines  500 events  " + QByteArray::number(expected.size())
+                              + " bytes"),
+             summary.constData());
+}
+
+void TestCliRecord::durationEndsTheRecording()
+{
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    PtyPair pty;
+    RecordProcess recorder;
+    QVERIFY(recorder.start(project.path(), pty.devicePath(),
+                           {u"--duration"_s, u"0.5"_s, u"--progress"_s, u"0.1"_s}));
+    QVERIFY(pty.write("1 rpm=2 ST_mode=RUN\n"));
+    QVERIFY(recorder.process.waitForFinished(10000));
+    QCOMPARE(recorder.process.exitCode(), 0);
+    QCOMPARE(recorder.recorded(), "0.000000 ST_mode=RUN\n0.000000 rpm=2\n"_ba);
+    // Progress lines while recording, then the summary.
+    const QList<QByteArray> lines = recorder.process.readAllStandardError().trimmed().split('\n');
+    QVERIFY2(lines.size() >= 4, lines.join('\n').constData());
+    QVERIFY2(lines.constLast().contains("duration reached"), lines.constLast().constData());
+    QVERIFY2(lines.constLast().endsWith("2 lines  2 events  36 bytes"),
+             lines.constLast().constData());
+}
+
+void TestCliRecord::vanishedDeviceEndsWithStatus3()
+{
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    PtyPair pty;
+    RecordProcess recorder;
+    QVERIFY(recorder.start(project.path(), pty.devicePath()));
+    const QByteArray expected = "0.000000 rpm=2\n1.000000 rpm=3\n";
+    QVERIFY(pty.write("1 rpm=2\n2 rpm=3\n"));
+    QTRY_COMPARE(recorder.recorded(), expected);
+    pty.closeDevice();
+    QVERIFY(recorder.process.waitForFinished(10000));
+    QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(recorder.process.exitCode(), 3);
+    QCOMPARE(recorder.recorded(), expected);
+    QVERIFY(recorder.process.readAllStandardError().contains("the device went away"));
+}
+
+void TestCliRecord::badOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList base{u"--project"_s, u"."_s, u"--port"_s, u"/dev/null"_s};
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("no port") << QStringList{u"--project"_s, u"."_s};
+    QTest::newRow("no project") << QStringList{u"--port"_s, u"/dev/null"_s};
+    QTest::newRow("baud not a number") << base + QStringList{u"--baud"_s, u"fast"_s};
+    QTest::newRow("baud zero") << base + QStringList{u"--baud"_s, u"0"_s};
+    QTest::newRow("negative duration") << base + QStringList{u"--duration"_s, u"-1"_s};
+    QTest::newRow("zero duration") << base + QStringList{u"--duration"_s, u"0"_s};
+    QTest::newRow("duration not a number") << base + QStringList{u"--duration"_s, u"1h"_s};
+    QTest::newRow("progress not a number") << base + QStringList{u"--progress"_s, u"often"_s};
+    QTest::newRow("unknown option") << base + QStringList{u"--append"_s};
+    QTest::newRow("stray argument") << base + QStringList{u"extra"_s};
+}
+
+void TestCliRecord::badOptions()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    arguments.replaceInStrings(QRegularExpression(u"^\\.$"_s), project.path());
+    QByteArray output;
+    QCOMPARE(runCli(QStringList{u"record"_s} + arguments, &output), 1);
+    QCOMPARE(output, QByteArray());
+    QVERIFY(!QFileInfo::exists(project.filePath(u"recordings"_s)));
+}
+
+void TestCliRecord::nothingToOpen_data()
+{
+    QTest::addColumn<bool>("definitions");
+    QTest::addColumn<bool>("recordingsIsAFile");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("no definitions file") << false << false << QString();
+    QTest::newRow("no such port") << true << false << u"/dev/no-such-port"_s;
+    QTest::newRow("recordings folder cannot be made") << true << true << QString();
+}
+
+void TestCliRecord::nothingToOpen()
+{
+    QFETCH(bool, definitions);
+    QFETCH(bool, recordingsIsAFile);
+    QFETCH(QString, port);
+    QTemporaryDir project;
+    if (definitions)
+        QVERIFY(RecordProcess::makeProject(project.path()));
+    if (recordingsIsAFile) {
+        QFile blocker(project.filePath(u"recordings"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    PtyPair pty;
+    QByteArray output;
+    QCOMPARE(runCli({u"record"_s, u"--project"_s, project.path(), u"--port"_s,
+                     port.isEmpty() ? pty.devicePath() : port},
+                    &output),
+             2);
+    QCOMPARE(output, QByteArray());
+}
+
+// A child limited in the size of the files it writes, as a full disk
+// limits it.
+void TestCliRecord::fullDiskEndsWithStatus2()
+{
+    constexpr rlim_t limit = 2000;
+    QTemporaryDir project;
+    QVERIFY(RecordProcess::makeProject(project.path()));
+    PtyPair pty;
+    RecordProcess recorder;
+    recorder.process.setChildProcessModifier([] {
+        rlimit limited{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    });
+    QVERIFY(recorder.start(project.path(), pty.devicePath()));
+    QByteArray expected;
+    for (int n = 0; n < 400; ++n) {
+        QVERIFY(pty.write(QByteArray::number(n) + " seq=" + QByteArray::number(n) + '\n'));
+        expected += QByteArray::number(n) + ".000000 seq=" + QByteArray::number(n) + '\n';
+    }
+    QVERIFY(recorder.process.waitForFinished(10000));
+    QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(recorder.process.exitCode(), 2);
+    const QByteArray messages = recorder.process.readAllStandardError();
+    QVERIFY2(messages.contains("Recording stopped: could not write to " + recorder.path.toUtf8()
+                               + ": File too large"),
+             messages.constData());
+    const QByteArray recorded = recorder.recorded();
+    QVERIFY(recorded.size() > 0 && recorded.size() <= qsizetype(limit));
+    QVERIFY(recorded.endsWith('\n'));
+    QCOMPARE(recorded, expected.first(recorded.size()));
+}
+
+QTEST_GUILESS_MAIN(TestCliRecord)
+#include "tst_clirecord.moc"
