@@ -162,10 +162,13 @@ for column in lines.columns[1:]:
     frame[name] = pd.to_numeric(lines[column].str.slice(len(name) + 1))
 frame = frame.ffill()
 if rate > 0:
-    # Sample times t0 + k/rate up to the last frame, each holding the last
-    # frame at or before it.
+    # Sample times from the first frame's by repeated addition of the step
+    # (a cumulative sum adds in order), up to the first at or after the
+    # latest frame, each holding the last frame at or before it.
     times = frame['time'].to_numpy()
-    samples = times[0] + np.arange(int(np.ceil((times.max() - times[0]) * rate)) + 1) / rate
+    count = int(np.ceil((times.max() - times[0]) * rate)) + 2
+    samples = np.cumsum(np.concatenate(([times[0]], np.full(count, 1.0 / rate))))
+    samples = samples[:np.argmax(samples >= times.max()) + 1]
     rows = np.searchsorted(times, samples, side='right') - 1
     frame = frame.iloc[rows].reset_index(drop=True)
     frame['time'] = samples
@@ -176,12 +179,24 @@ print(time.perf_counter() - start)
 
 // Runs the pandas job a few times per rate and prints its figures beside
 // the dashboard's own, taken the same way (wall time of the whole job).
+// A Python that has pandas: the one on the PATH, else Debian's own (a
+// python3 of another installation may come first on the PATH).
+QString pythonWithPandas()
+{
+    for (const QString &python : {u"python3"_s, u"/usr/bin/python3"_s}) {
+        QProcess probe;
+        probe.start(python, {u"-c"_s, u"import pandas"_s});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0)
+            return python;
+    }
+    return QString();
+}
+
 void comparePandas()
 {
-    QProcess probe;
-    probe.start(u"python3"_s, {u"-c"_s, u"import pandas"_s});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit
-        || probe.exitCode() != 0) {
+    const QString python = pythonWithPandas();
+    if (python.isEmpty()) {
         std::printf("\npandas comparison skipped: python3 with pandas is not installed "
                     "(Debian: python3-pandas).\n");
         return;
@@ -203,7 +218,7 @@ void comparePandas()
         std::vector<double> dashboard;
         for (int run = 0; run < runs; ++run) {
             QProcess job;
-            job.start(u"python3"_s, {script, source, target, QString::number(rateHz)});
+            job.start(python, {script, source, target, QString::number(rateHz)});
             if (!job.waitForFinished(600000) || job.exitCode() != 0) {
                 std::printf("pandas job failed: %s\n", job.readAllStandardError().constData());
                 return;
@@ -229,8 +244,7 @@ void comparePandas()
         QFile b(ours);
         a.open(QIODevice::ReadOnly);
         b.open(QIODevice::ReadOnly);
-        std::printf("          tables %s\n",
-                    a.readAll() == b.readAll() ? "identical" : "differ (pandas formats its own)");
+        std::printf("          tables %s\n", a.readAll() == b.readAll() ? "identical" : "differ");
     }
 }
 

@@ -49,13 +49,10 @@ bool CsvExportRunner::exportSignals(const QString &projectDir)
     options.rateHz = dialog.sampleRate();
     options.applyMappings = dialog.applyMappings();
     options.definitions = m_hooks.definitions();
-    const bool saved = save(signalsTitle, path, [&](QIODevice &device, const Progress &progress) {
-        return SignalsCsvExport::write(*recording, options, device, progress);
-    });
-    if (saved)
-        m_hooks.showStatus(u"CSV exported \u2192 %1"_s.arg(QFileInfo(path).fileName()),
-                           statusTimeoutMs);
-    return saved;
+    return save(signalsTitle, path, u"CSV exported \u2192 %1"_s,
+                [&](QIODevice &device, const Progress &progress) {
+                    return SignalsCsvExport::write(*recording, options, device, progress);
+                });
 }
 
 bool CsvExportRunner::exportEvents(const QString &projectDir)
@@ -68,13 +65,10 @@ bool CsvExportRunner::exportEvents(const QString &projectDir)
         return false;
 
     const SignalDefinitions *definitions = m_hooks.definitions();
-    const bool saved = save(eventsTitle, path, [&](QIODevice &device, const Progress &progress) {
-        return EventsCsvExport::write(*recording, definitions, device, progress);
-    });
-    if (saved)
-        m_hooks.showStatus(u"Events CSV exported \u2192 %1"_s.arg(QFileInfo(path).fileName()),
-                           statusTimeoutMs);
-    return saved;
+    return save(eventsTitle, path, u"Events CSV exported \u2192 %1"_s,
+                [&](QIODevice &device, const Progress &progress) {
+                    return EventsCsvExport::write(*recording, definitions, device, progress);
+                });
 }
 
 const Recording *CsvExportRunner::loadedRecording(const QString &title)
@@ -94,7 +88,8 @@ QString CsvExportRunner::chooseFile(const QString &projectDir, const QString &fi
         m_window, u"Export CSV"_s, project.filePath(u"exports/"_s + fileName), u"CSV (*.csv)"_s);
 }
 
-bool CsvExportRunner::save(const QString &title, const QString &path, const TableWriter &write)
+bool CsvExportRunner::save(const QString &title, const QString &path, const QString &doneMessage,
+                           const TableWriter &write)
 {
     QProgressDialog progressDialog(u"Writing %1\u2026"_s.arg(QFileInfo(path).fileName()),
                                    u"Cancel"_s, 0, 1, m_window);
@@ -112,8 +107,10 @@ bool CsvExportRunner::save(const QString &title, const QString &path, const Tabl
 
     QString error;
     if (CsvFile::save(
-            path, [&](QIODevice &device) { return write(device, progress); }, &error))
+            path, [&](QIODevice &device) { return write(device, progress); }, &error)) {
+        m_hooks.showStatus(doneMessage.arg(QFileInfo(path).fileName()), statusTimeoutMs);
         return true;
+    }
     progressDialog.hide();
     if (!progressDialog.wasCanceled())
         QMessageBox::warning(m_window, title, error);

@@ -46,7 +46,11 @@ private:
 
     const Recording *loadedRecording(const QString &title);
     QString chooseFile(const QString &projectDir, const QString &fileName);
-    bool save(const QString &title, const QString &path, const TableWriter &write);
+    // Writes the file with a progress dialog for long exports; then the
+    // status bar shows doneMessage (%1: the file name), or a warning under
+    // title tells why no file was saved.
+    bool save(const QString &title, const QString &path, const QString &doneMessage,
+              const TableWriter &write);
 
     QWidget *m_window;
     Hooks m_hooks;

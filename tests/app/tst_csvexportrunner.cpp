@@ -2,6 +2,7 @@
 #include "app/exportcsvdialog.h"
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
+#include "common/testfiles.h"
 #include "export/exportcases.h"
 #include "playback/recordingbuilder.h"
 #include "playback/recordingreader.h"
@@ -27,20 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-}
 
 std::unique_ptr<SignalDefinitions> definitionsOf(const QString &folder)
 {
@@ -302,7 +289,7 @@ void TestCsvExportRunner::signalsAsChosen()
     QVERIFY(m_runner->exportSignals(m_project));
     QVERIFY(waitForDriver());
 
-    QCOMPARE(fileContent(path), fileContent(exportFixture(folder, expected)));
+    QCOMPARE(fileBytes(path), fileBytes(exportFixture(folder, expected)));
     QCOMPARE(saveDialog.title, u"Export CSV"_s);
     QCOMPARE(saveDialog.proposed, QDir(m_project).filePath(u"exports/signals.csv"_s));
     QCOMPARE(saveDialog.filters, QStringList{u"CSV (*.csv)"_s});
@@ -324,7 +311,7 @@ void TestCsvExportRunner::eventsUseDefinitionsOfTheLoad()
     QVERIFY(m_runner->exportEvents(m_project));
     QVERIFY(waitForDriver());
 
-    QCOMPARE(fileContent(path), fileContent(exportFixture(u"hand-made"_s, u"events.csv"_s)));
+    QCOMPARE(fileBytes(path), fileBytes(exportFixture(u"hand-made"_s, u"events.csv"_s)));
     QCOMPARE(saveDialog.title, u"Export CSV"_s);
     QCOMPARE(saveDialog.proposed, QDir(m_project).filePath(u"exports/events.csv"_s));
     QCOMPARE(saveDialog.filters, QStringList{u"CSV (*.csv)"_s});
@@ -428,7 +415,7 @@ void TestCsvExportRunner::failedWriteKeepsOldFile()
     m_recording = builder.finish();
     QDir().mkpath(m_project + u"/exports"_s);
     const QString path = m_project + u"/exports/signals.csv"_s;
-    writeFile(path, "an earlier export\n");
+    writeFileBytes(path, "an earlier export\n");
 
     SaveDialog saveDialog;
     Message message;
@@ -448,7 +435,7 @@ void TestCsvExportRunner::failedWriteKeepsOldFile()
              qPrintable(message.text));
     QCOMPARE(int(message.icon), int(QMessageBox::Warning));
     QVERIFY(m_status.isEmpty());
-    QCOMPARE(fileContent(path), "an earlier export\n"_ba);
+    QCOMPARE(fileBytes(path), "an earlier export\n"_ba);
     QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList{u"signals.csv"_s});
 }
 

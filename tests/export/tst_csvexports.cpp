@@ -1,5 +1,7 @@
 #include "exportcases.h"
 
+#include "common/testfiles.h"
+
 #include "export/csvwriter.h"
 #include "export/eventscsvexport.h"
 #include "export/signalscsvexport.h"
@@ -21,14 +23,6 @@ Q_DECLARE_METATYPE(SignalsExportCase)
 Q_DECLARE_METATYPE(EventsExportCase)
 
 namespace {
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return file.readAll();
-}
 
 Recording fixtureRecording(const QString &folder)
 {
@@ -170,7 +164,7 @@ void TestCsvExports::signalsFixtures()
     options.definitions = definitions.get();
     const QByteArray table = exported(
         [&](QIODevice &device) { return SignalsCsvExport::write(recording, options, device); });
-    QCOMPARE(table, fileContent(exportFixture(exportCase.folder, exportCase.expected)));
+    QCOMPARE(table, fileBytes(exportFixture(exportCase.folder, exportCase.expected)));
 }
 
 void TestCsvExports::signalsAsTheRulesPutThem_data()
@@ -226,7 +220,7 @@ void TestCsvExports::eventsFixtures()
     const QByteArray table = exported([&](QIODevice &device) {
         return EventsCsvExport::write(recording, definitions.get(), device);
     });
-    QCOMPARE(table, fileContent(exportFixture(exportCase.folder, exportCase.expected)));
+    QCOMPARE(table, fileBytes(exportFixture(exportCase.folder, exportCase.expected)));
 }
 
 void TestCsvExports::hugeTimesEndTheTable()

@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/testfiles.h"
 #include "export/csvfile.h"
 #include "export/csvwriter.h"
 
@@ -10,12 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
-}
 
 // A table of about rows * 20 bytes, written as the exports write theirs.
 CsvFile::Writer table(int rows)
@@ -48,12 +43,12 @@ void TestCsvFile::savesWholeFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"signals.csv"_s);
     QVERIFY(CsvFile::save(path, table(3)));
-    QCOMPARE(readAll(path), "0,0.123456789,42\n1,0.123456789,42\n2,0.123456789,42\n"_ba);
+    QCOMPARE(fileBytes(path), "0,0.123456789,42\n1,0.123456789,42\n2,0.123456789,42\n"_ba);
 
     // A second export replaces the file whole.
     QString error = u"stale"_s;
     QVERIFY(CsvFile::save(path, table(1), &error));
-    QCOMPARE(readAll(path), "0,0.123456789,42\n"_ba);
+    QCOMPARE(fileBytes(path), "0,0.123456789,42\n"_ba);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"signals.csv"_s});
 }
 
@@ -77,7 +72,7 @@ void TestCsvFile::failureLeavesOldFile()
     QTemporaryDir dir;
     const QString oldPath = dir.filePath(u"signals.csv"_s);
     QVERIFY(CsvFile::save(oldPath, table(2)));
-    const QByteArray oldContent = readAll(oldPath);
+    const QByteArray oldContent = fileBytes(oldPath);
     QDir().mkdir(dir.filePath(u"folder.csv"_s));
 
     QString path = oldPath;
@@ -110,7 +105,7 @@ void TestCsvFile::failureLeavesOldFile()
         QCOMPARE(error, expectedError);
 
     // The old export is untouched and no temporary file is left beside it.
-    QCOMPARE(readAll(oldPath), oldContent);
+    QCOMPARE(fileBytes(oldPath), oldContent);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"signals.csv"_s});
 }
 

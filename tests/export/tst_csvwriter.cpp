@@ -146,9 +146,9 @@ void TestCsvWriter::randomCellsAsTheToolkitFormatsThem()
     QRandomGenerator random(20250317);
     QByteArray fast;
     QByteArray reference;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         double value = 0.0;
-        switch (i % 4) {
+        switch (i % 6) {
         case 0: {
             const quint64 bits = random.generate64();
             std::memcpy(&value, &bits, sizeof value);
@@ -160,8 +160,18 @@ void TestCsvWriter::randomCellsAsTheToolkitFormatsThem()
         case 2:
             value = double(random.bounded(-1000000, 1000000)) / 128.0;
             break;
-        default:
+        case 3:
             value = std::ldexp(double(qint64(random.generate64() >> 11)), random.bounded(-60, 0));
+            break;
+        case 4: // as a recording holds them: at most 12 significant digits
+            value =
+                QString::number(random.generateDouble() * std::pow(10.0, random.bounded(-9, 15)),
+                                'g', random.bounded(1, 13))
+                    .toDouble();
+            break;
+        default: // recorded times: at most 6 decimals
+            value = double(qint64(random.bounded(2000000000)) - 1000000000)
+                    / std::pow(10.0, random.bounded(0, 7));
             break;
         }
         fast = written([value](CsvWriter &w) {

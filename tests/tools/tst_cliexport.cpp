@@ -1,8 +1,8 @@
+#include "common/clirun.h"
+#include "common/testfiles.h"
 #include "export/exportcases.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,38 +13,18 @@ Q_DECLARE_METATYPE(EventsExportCase)
 
 namespace {
 
-struct Run
+CliRun cli(const QStringList &arguments)
 {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(POLAXIS_CLI), QStringList{u"export"_s} + arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runCli(QStringList{u"export"_s} + arguments);
 }
 
-QByteArray fileContent(const QString &path)
+// The table written to standard output, byte for byte, and nothing else.
+void checkTable(const QStringList &arguments, const QString &expectedPath)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
+    const CliRun run = cli(arguments);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, fileBytes(expectedPath));
 }
 
 QStringList definitionsArguments(const QString &folder)
@@ -92,11 +72,7 @@ void TestCliExport::signalsAsTheWindowWrites()
     if (exportCase.definitions)
         arguments << definitionsArguments(exportCase.folder);
     arguments << exportFixture(exportCase.folder, u"recording.rec"_s);
-
-    const Run run = cli(arguments);
-    QCOMPARE(run.err, QByteArray());
-    QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, fileContent(exportFixture(exportCase.folder, exportCase.expected)));
+    checkTable(arguments, exportFixture(exportCase.folder, exportCase.expected));
 }
 
 void TestCliExport::eventsAsTheWindowWrites_data()
@@ -113,11 +89,7 @@ void TestCliExport::eventsAsTheWindowWrites()
     if (exportCase.definitions)
         arguments << definitionsArguments(exportCase.folder);
     arguments << exportFixture(exportCase.folder, u"recording.rec"_s);
-
-    const Run run = cli(arguments);
-    QCOMPARE(run.err, QByteArray());
-    QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, fileContent(exportFixture(exportCase.folder, exportCase.expected)));
+    checkTable(arguments, exportFixture(exportCase.folder, exportCase.expected));
 }
 
 void TestCliExport::recordingDefinitionsAndOutputFile()
@@ -129,13 +101,14 @@ void TestCliExport::recordingDefinitionsAndOutputFile()
     QVERIFY(QFile::copy(exportFixture(u"mapped"_s, u"dashboard_signals.def"_s),
                         dir.filePath(u"log_20250317_142530.signals.h"_s)));
     const QString output = dir.filePath(u"signals.csv"_s);
-    writeFile(output, "an earlier export\n");
+    writeFileBytes(output, "an earlier export\n");
 
-    Run run = cli({u"signals"_s, u"--mapped"_s, u"--recording-defs"_s, u"-o"_s, output, recording});
+    CliRun run =
+        cli({u"signals"_s, u"--mapped"_s, u"--recording-defs"_s, u"-o"_s, output, recording});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(fileContent(output), fileContent(exportFixture(u"mapped"_s, u"mapped.csv"_s)));
+    QCOMPARE(fileBytes(output), fileBytes(exportFixture(u"mapped"_s, u"mapped.csv"_s)));
 
     // A failed write leaves the earlier file as it was.
     run = cli({u"events"_s, u"-o"_s, dir.filePath(u"missing/events.csv"_s), recording});
@@ -170,9 +143,12 @@ void TestCliExport::refusals_data()
     QTest::newRow("unknown option")
         << QStringList{u"signals"_s, u"--frob"_s, rec} << 1 << "Unknown option 'frob'"_ba;
     QTest::newRow("rate not a number") << QStringList{u"signals"_s, u"--rate"_s, u"fast"_s, rec}
-                                       << 1 << "--rate expects rows per second"_ba;
+                                       << 1 << "--rate expects 0 to 1000 rows per second"_ba;
     QTest::newRow("negative rate") << QStringList{u"signals"_s, u"--rate"_s, u"-2"_s, rec} << 1
-                                   << "--rate expects rows per second"_ba;
+                                   << "--rate expects 0 to 1000 rows per second"_ba;
+    QTest::newRow("rate above the dialog's")
+        << QStringList{u"signals"_s, u"--rate"_s, u"1e300"_s, rec} << 1
+        << "--rate expects 0 to 1000 rows per second"_ba;
     QTest::newRow("rate for events") << QStringList{u"events"_s, u"--rate"_s, u"2"_s, rec} << 1
                                      << "--rate applies to signals only"_ba;
     QTest::newRow("no signals") << QStringList{u"signals"_s, u"--signals"_s, u","_s, rec} << 1
@@ -198,7 +174,7 @@ void TestCliExport::refusals()
     const QString folder = exportFixture(u"mapped"_s, QString()).chopped(1);
     for (QString &argument : arguments)
         argument.replace(u'@', folder);
-    const Run run = cli(arguments);
+    const CliRun run = cli(arguments);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QByteArray());
     const QByteArray expected = QByteArray(message).replace('@', folder.toUtf8());

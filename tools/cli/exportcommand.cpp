@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -107,9 +106,10 @@ int runExportCommand(const QStringList &arguments)
     if (parser.isSet(u"rate"_s)) {
         bool ok = false;
         rateHz = parser.value(u"rate"_s).toDouble(&ok);
-        if (!ok || !std::isfinite(rateHz) || rateHz < 0)
-            return fail(badOptions, u"--rate expects rows per second (0 for one row per "
-                                    "recorded line), got '%1'"_s.arg(parser.value(u"rate"_s)));
+        // The export dialog's range: rows per second up to a kilohertz.
+        if (!ok || !(rateHz >= 0 && rateHz <= 1000))
+            return fail(badOptions, u"--rate expects 0 to 1000 rows per second (0 for one row "
+                                    "per recorded line), got '%1'"_s.arg(parser.value(u"rate"_s)));
     }
     QStringList columns;
     if (parser.isSet(u"signals"_s)) {
