@@ -6,7 +6,6 @@
 #include "playback/recordingreader.h"
 #include "playback/signalplaybackengine.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -230,11 +229,4 @@ BENCHMARK(BM_SeekWithHistory)
     ->Unit(benchmark::kMillisecond)
     ->Apply(addMinMax);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

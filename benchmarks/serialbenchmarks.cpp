@@ -1,6 +1,9 @@
 // Line protocol throughput: the byte classifier beside the plain QString and
-// regular-expression classification, and ingest through a pseudo-terminal.
+// regular-expression classification, and ingest through a pseudo-terminal,
+// without and with a recording being written.
 #include "common/ptypair.h"
+
+#include "playback/recordingwriter.h"
 
 #include "protocol/lineclassifier.h"
 #include "protocol/lineframer.h"
@@ -8,6 +11,9 @@
 #include "serial/serialmanager.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -100,10 +106,13 @@ void BM_Mixed_Reference(benchmark::State &state)
 
 // A writer thread sends numbered lines as fast as the terminal takes them;
 // SerialManager reads them on this thread's event loop. Every number must
-// arrive, in order.
+// arrive, in order. With a second argument of 1 every event is also
+// recorded, as in Record mode.
 void BM_PtyIngest(benchmark::State &state)
 {
     const qint64 lines = state.range(0);
+    const bool record = state.range(1) != 0;
+    QTemporaryDir recordings;
     QByteArray payload;
     for (qint64 i = 0; i < lines; ++i)
         payload += "seq=" + QByteArray::number(i)
@@ -112,6 +121,15 @@ void BM_PtyIngest(benchmark::State &state)
     for (auto _ : state) {
         PtyPair pty;
         SerialManager manager;
+        RecordingWriter recorder;
+        if (record) {
+            QObject::connect(&manager, &SerialManager::lineParsed, &recorder,
+                             &RecordingWriter::writeValues);
+            if (!recorder.open(recordings.path(), QString(), QDateTime::currentDateTime())) {
+                state.SkipWithError("cannot open a recording");
+                return;
+            }
+        }
         qint64 expected = 0;
         qint64 lost = 0;
         QEventLoop loop;
@@ -145,6 +163,9 @@ void BM_PtyIngest(benchmark::State &state)
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         writer.join();
+        recorder.close();
+        if (record)
+            QFile::remove(recorder.fileName());
         if (expected != lines || lost != 0) {
             state.SkipWithError("lines were lost");
             return;
@@ -159,7 +180,12 @@ BENCHMARK(BM_EightValues_Classifier);
 BENCHMARK(BM_EightValues_Reference);
 BENCHMARK(BM_Mixed_Classifier);
 BENCHMARK(BM_Mixed_Reference);
-BENCHMARK(BM_PtyIngest)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PtyIngest)
+    ->ArgsProduct({{1000000}, {0, 1}})
+    ->ArgNames({"lines", "record"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {

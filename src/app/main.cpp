@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"Polaxis"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(POLAXIS_VERSION));
 
+    // A file size limit then fails the write, which a recording reports and
+    // survives, instead of killing the dashboard.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

@@ -54,6 +54,8 @@ bool ProjectSession::applyProjectFolder(const QString &dir)
     if (!hasDefinitionsFile(dir))
         return false;
     m_projectDir = QDir(dir).absolutePath();
+    // Widgets keep files they show (pictures) relative to it.
+    setProjectFolder(m_projectDir);
     QSettings(appliedOrganisation, applicationName).setValue(projectDirKey, m_projectDir);
     createProjectSubfolders();
     if (!loadSignalDefinitions(QDir(m_projectDir).filePath(definitionsFileName)))

@@ -100,21 +100,20 @@ QList<QPair<QString, QString>> Recording::states(int frame) const
 
 QStringList Recording::errors(int frame) const
 {
-    QStringList result;
-    const auto [begin, end] = eventRange(frame);
-    for (int i = begin; i < end; ++i) {
-        if (d->events[i].kind == RecordingData::Error)
-            result.append(d->strings[d->events[i].key]);
-    }
-    return result;
+    return eventTexts(frame, RecordingData::Error);
 }
 
 QStringList Recording::messages(int frame) const
 {
+    return eventTexts(frame, RecordingData::Message);
+}
+
+QStringList Recording::eventTexts(int frame, int kind) const
+{
     QStringList result;
     const auto [begin, end] = eventRange(frame);
     for (int i = begin; i < end; ++i) {
-        if (d->events[i].kind == RecordingData::Message)
+        if (d->events[i].kind == kind)
             result.append(d->strings[d->events[i].key]);
     }
     return result;

@@ -75,6 +75,8 @@ private:
     explicit Recording(std::shared_ptr<const RecordingData> data);
     // The events of one frame, as an index range.
     QPair<int, int> eventRange(int frame) const;
+    // The keys of one frame's events of one RecordingData::EventKind.
+    QStringList eventTexts(int frame, int kind) const;
 
     std::shared_ptr<const RecordingData> d; // never null
 };

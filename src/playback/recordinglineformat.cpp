@@ -40,13 +40,14 @@ bool writeShortTime(double time, char *out, int *length)
     return true;
 }
 
-// A value through its shortest round-trip digits. When those are at most
-// twelve, they are also the value rounded to twelve significant digits: the
-// exact value of a normal double lies within half a unit in the 16th digit
-// of them, far from any rounding boundary of the 12th. (Denormals carry too
-// few bits for that and go to the reference.) They are then laid out the way 'g'
-// does: exponent notation below 1e-4 and from 1e12 on, fixed otherwise, no
-// trailing zeros. Values needing more digits go to the reference.
+// Raw counts, the usual device values, are written as integers. Other
+// values go through their shortest round-trip digits: when those are at
+// most twelve, they are also the value rounded to twelve significant digits,
+// since a normal double lies within a relative 1.2e-16 of them, far from any
+// rounding boundary of the twelfth digit. (Denormals carry too few bits for
+// that.) They are then laid out the way 'g' does: exponent notation below
+// 1e-4 and from 1e12 on, fixed otherwise, no trailing zeros. Values needing
+// more digits, denormals and non-finite values go to the reference.
 bool writeShortValue(double value, char *out, int *length)
 {
     if (value == 0.0) { // also -0.0, written "0"
@@ -56,6 +57,10 @@ bool writeShortValue(double value, char *out, int *length)
     }
     if (!std::isnormal(value))
         return false;
+    if (std::fabs(value) < 1e12 && value == std::trunc(value)) {
+        *length = int(std::to_chars(out, out + 16, qint64(value)).ptr - out);
+        return true;
+    }
     char scientific[32];
     const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
                                       std::chars_format::scientific);
@@ -133,44 +138,65 @@ void RecordingLineFormat::appendTime(QByteArray &out, double time)
         out.append(referenceTime(time));
 }
 
+char *RecordingLineFormat::writeValue(char *out, double value)
+{
+    int length = 0;
+    if (writeShortValue(value, out, &length))
+        return out + length;
+    const QByteArray reference = referenceValue(value);
+    std::memcpy(out, reference.constData(), size_t(reference.size()));
+    return out + reference.size();
+}
+
 void RecordingLineFormat::appendValue(QByteArray &out, double value)
 {
-    char buffer[32];
-    int length = 0;
-    if (writeShortValue(value, buffer, &length))
-        out.append(buffer, length);
-    else
-        out.append(referenceValue(value));
+    const qsizetype start = out.size();
+    out.resize(start + MaxNumberLength);
+    out.resize(writeValue(out.data() + start, value) - out.constData());
+}
+
+char *RecordingLineFormat::writeText(char *out, QStringView text)
+{
+    // Names and ids are 7-bit text in practice: narrowed in place.
+    char *p = out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            const QByteArray utf8 = withoutLineBreaks(text.toString()).toUtf8();
+            std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+            return out + utf8.size();
+        }
+        *p++ = u == '\r' || u == '\n' ? ' ' : char(u);
+    }
+    return p;
 }
 
 void RecordingLineFormat::appendText(QByteArray &out, QStringView text)
 {
-    // Names and ids are 7-bit text in practice: narrowed in place.
     const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *p = out.data() + start;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            out.resize(start);
-            out.append(withoutLineBreaks(text.toString()).toUtf8());
-            return;
-        }
-        *p++ = u == '\r' || u == '\n' ? ' ' : char(u);
-    }
+    out.resize(start + MaxUtf8PerUnit * text.size());
+    out.resize(writeText(out.data() + start, text) - out.constData());
 }
 
 void RecordingLineFormat::appendValues(QByteArray &out, double time,
                                        const QMap<QString, double> &values)
 {
     appendTime(out, time);
+    // Each entry is written straight into room made for its longest form;
+    // resizing within the capacity costs next to nothing.
+    qsizetype size = out.size();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        out.append(' ');
-        appendText(out, it.key());
-        out.append('=');
-        appendValue(out, it.value());
+        const QString &name = it.key();
+        out.resize(size + MaxUtf8PerUnit * name.size() + MaxNumberLength + 3);
+        char *p = out.data() + size;
+        *p++ = ' ';
+        p = writeText(p, name);
+        *p++ = '=';
+        p = writeValue(p, it.value());
+        size = p - out.constData();
     }
-    out.append('\n');
+    out.resize(size + 1);
+    out[size] = '\n';
 }
 
 void RecordingLineFormat::appendState(QByteArray &out, double time, const QString &groupId,

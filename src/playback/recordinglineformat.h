@@ -46,6 +46,14 @@ public:
     static QByteArray referenceValue(double value);
 
 private:
+    // A UTF-16 code unit takes at most three bytes in UTF-8.
+    static constexpr int MaxUtf8PerUnit = 3;
+    // The longest value QString::number(v, 'g', 12) writes: "-1.23456789012e-308".
+    static constexpr int MaxNumberLength = 24;
+
+    // Write into room the caller has made and return the end.
+    static char *writeText(char *out, QStringView text);
+    static char *writeValue(char *out, double value);
     static void appendText(QByteArray &out, QStringView text);
     static QByteArray referenceLine(QString line);
 };

@@ -1,6 +1,7 @@
 #include "recordinglineparser.h"
 
 #include "playback/recordinglinesink.h"
+#include "protocol/asciitext.h"
 #include "protocol/lineclassifier.h"
 
 #include <QRegularExpression>
@@ -12,28 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The white space QRegularExpression's \s matches, and QString::trimmed()
-// removes, within 7-bit text.
-inline bool isAsciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    quint64 any = 0;
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        any |= word;
-    }
-    for (; p < end; ++p)
-        any |= static_cast<unsigned char>(*p);
-    return (any & 0x8080808080808080ull) == 0;
-}
 
 double finiteOrZero(double time)
 {
@@ -53,14 +32,11 @@ void RecordingLineParser::parseLine(QByteArrayView line)
         return;
     }
 
-    const char *p = line.data();
-    const char *end = p + line.size();
-    while (p < end && isAsciiSpace(*p))
-        ++p;
-    while (end > p && isAsciiSpace(end[-1]))
-        --end;
-    if (p == end || *p == '#')
+    const QByteArrayView text = asciiTrimmed(line);
+    if (text.isEmpty() || text.front() == '#')
         return;
+    const char *p = text.data();
+    const char *const end = p + text.size();
 
     // The next token: [tokenBegin, p), or false at the end of the line.
     const char *tokenBegin = p;

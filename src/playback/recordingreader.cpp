@@ -50,9 +50,12 @@ bool RecordingReader::readLines(QIODevice &device, const Progress &progress,
             break;
         bytesRead += n;
 
+        // The bytes kept from the last chunk hold no line feed: a line
+        // longer than a chunk is searched once, not once per chunk.
         const QByteArrayView chunk(buffer);
         qsizetype begin = 0;
-        for (qsizetype end; (end = chunk.indexOf('\n', begin)) >= 0; begin = end + 1)
+        for (qsizetype end, from = kept; (end = chunk.indexOf('\n', from)) >= 0;
+             begin = from = end + 1)
             parse(chunk.sliced(begin, end - begin));
         buffer.remove(0, begin); // the start of a line the next chunk ends
 

@@ -72,7 +72,8 @@ bool RecordingWriter::open(const QString &recordingsDir, const QString &projectD
     m_definitionsCopy =
         dir.absoluteFilePath(QFileInfo(m_file.fileName()).completeBaseName() + u".signals.h"_s);
     QFile::remove(m_definitionsCopy);
-    QFile::copy(projectDefinitionsPath, m_definitionsCopy);
+    if (!projectDefinitionsPath.isEmpty())
+        QFile::copy(projectDefinitionsPath, m_definitionsCopy);
 
     m_buffer.reserve(64 * 1024);
     return true;

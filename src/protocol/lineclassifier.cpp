@@ -1,5 +1,6 @@
 #include "lineclassifier.h"
 
+#include "protocol/asciitext.h"
 #include "protocol/linesink.h"
 
 #include <QElapsedTimer>
@@ -19,31 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The white space QRegularExpression's \s matches, and QString::trimmed()
-// removes, within 7-bit text.
-inline bool isAsciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    quint64 any = 0;
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        any |= word;
-    }
-    for (; p < end; ++p)
-        any |= static_cast<unsigned char>(*p);
-    return (any & 0x8080808080808080ull) == 0;
 }
 
 // Decimal numbers short enough to convert exactly with one floating-point
@@ -239,15 +218,11 @@ void LineClassifier::classifyLine(QByteArrayView line)
         return;
     }
 
-    const char *p = line.data();
-    const char *end = p + line.size();
-    while (p < end && isAsciiSpace(*p))
-        ++p;
-    while (end > p && isAsciiSpace(end[-1]))
-        --end;
-    if (p == end)
+    const QByteArrayView text = asciiTrimmed(line);
+    if (text.isEmpty())
         return;
-    const QByteArrayView text(p, end - p);
+    const char *p = text.data();
+    const char *const end = p + text.size();
 
     const char *firstEnd = p;
     while (firstEnd < end && !isAsciiSpace(*firstEnd))

@@ -8,6 +8,12 @@ std::unique_ptr<SignalDefinitions> &storage()
     static std::unique_ptr<SignalDefinitions> definitions;
     return definitions;
 }
+
+QString &folderStorage()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 SignalDefinitions *projectDefinitions()
@@ -18,4 +24,14 @@ SignalDefinitions *projectDefinitions()
 void installProjectDefinitions(std::unique_ptr<SignalDefinitions> definitions)
 {
     storage() = std::move(definitions);
+}
+
+QString projectFolder()
+{
+    return folderStorage();
+}
+
+void setProjectFolder(const QString &dir)
+{
+    folderStorage() = dir;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class SignalDefinitions;
@@ -10,3 +12,9 @@ class SignalDefinitions;
 // previous one, so callers never keep the pointer across an install.
 SignalDefinitions *projectDefinitions();
 void installProjectDefinitions(std::unique_ptr<SignalDefinitions> definitions);
+
+// The project folder the dashboard works in, as an absolute path; empty
+// while no folder is applied. Widgets resolve the relative file paths of
+// their configuration against it and write paths relative to it.
+QString projectFolder();
+void setProjectFolder(const QString &dir);

@@ -3,7 +3,6 @@
 #include "dashboardwidgetfactory.h"
 #include "signalcaption.h"
 
-#include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QFormLayout>
 #include <QJsonObject>
@@ -110,23 +109,13 @@ QJsonObject AnalogGaugeWidget::saveConfig() const
 
 void AnalogGaugeWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
 {
-    auto makeEdit = [parent](double value) {
-        auto *edit = new QDoubleSpinBox(parent);
-        edit->setRange(-1e9, 1e9);
-        edit->setDecimals(1);
-        edit->setValue(value);
-        return edit;
-    };
-    m_minimumEdit = makeEdit(m_minimum);
-    m_maximumEdit = makeEdit(m_maximum);
-    form->addRow(u"Min Value:"_s, m_minimumEdit);
-    form->addRow(u"Max Value:"_s, m_maximumEdit);
+    m_rangeEditors.build(form, parent, m_minimum, m_maximum);
 }
 
 void AnalogGaugeWidget::applyConfigForm()
 {
-    if (m_minimumEdit && m_maximumEdit)
-        setRange(m_minimumEdit->value(), m_maximumEdit->value());
+    if (const auto range = m_rangeEditors.range())
+        setRange(range->first, range->second);
 }
 
 QSize AnalogGaugeWidget::sizeHint() const

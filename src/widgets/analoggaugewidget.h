@@ -1,11 +1,9 @@
 #pragma once
 
 #include "dashboardwidget.h"
+#include "rangeeditors.h"
 
 #include <QPixmap>
-#include <QPointer>
-
-class QDoubleSpinBox;
 
 // Shows the latest value of one signal as a needle on a round dial whose
 // eleven labelled ticks span 270 degrees from the minimum (lower left) to the
@@ -65,6 +63,5 @@ private:
     QPixmap m_dial;
     // Kept for the single-signal accessors only; not saved, not drawn.
     QString m_signalName;
-    QPointer<QDoubleSpinBox> m_minimumEdit;
-    QPointer<QDoubleSpinBox> m_maximumEdit;
+    RangeEditors m_rangeEditors;
 };

@@ -1,5 +1,7 @@
 #include "textlabelwidget.h"
 
+#include "namedcolours.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -7,27 +9,18 @@
 #include <QPainter>
 #include <QSpinBox>
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-struct NamedColour
+const NamedColours &namedColours()
 {
-    QString name;
-    QColor colour;
-};
-
-const std::array<NamedColour, 6> &namedColours()
-{
-    static const std::array<NamedColour, 6> table{{
-        {u"Black"_s, QColor(0, 0, 0)},
-        {u"Gray"_s, QColor(120, 120, 120)},
-        {u"White"_s, QColor(255, 255, 255)},
-        {u"Red"_s, QColor(255, 0, 0)},
-        {u"Blue"_s, QColor(0, 0, 255)},
-        {u"Green"_s, QColor(0, 128, 0)},
-    }};
+    static const NamedColours table({{u"Black"_s, QColor(0, 0, 0)},
+                                     {u"Gray"_s, QColor(120, 120, 120)},
+                                     {u"White"_s, QColor(255, 255, 255)},
+                                     {u"Red"_s, QColor(255, 0, 0)},
+                                     {u"Blue"_s, QColor(0, 0, 255)},
+                                     {u"Green"_s, QColor(0, 128, 0)}},
+                                    u"Black"_s);
     return table;
 }
 
@@ -65,28 +58,17 @@ bool TextLabelWidget::usesSignals() const
 
 QStringList TextLabelWidget::colourNames()
 {
-    QStringList names;
-    for (const NamedColour &entry : namedColours())
-        names.append(entry.name);
-    return names;
+    return namedColours().names();
 }
 
 QColor TextLabelWidget::colourFromName(const QString &name)
 {
-    for (const NamedColour &entry : namedColours()) {
-        if (entry.name == name)
-            return entry.colour;
-    }
-    return QColor(Qt::black);
+    return namedColours().colourFor(name);
 }
 
 QString TextLabelWidget::nameForColour(const QColor &colour)
 {
-    for (const NamedColour &entry : namedColours()) {
-        if (entry.colour == colour)
-            return entry.name;
-    }
-    return u"Black"_s;
+    return namedColours().nameFor(colour);
 }
 
 Qt::Alignment TextLabelWidget::alignmentFromName(const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/recordingfixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,11 +42,7 @@ public:
         return !path.isEmpty();
     }
 
-    QByteArray recorded() const
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray recorded() const { return readFileBytes(path); }
 
     QProcess process;
     QString path; // of the recording

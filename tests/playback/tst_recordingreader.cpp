@@ -270,11 +270,13 @@ void TestRecordingReader::linesAcrossChunksAndLineEndings()
 {
     QByteArray text;
     QStringList lines;
-    for (int i = 0; text.size() < 3 * (1 << 20); ++i) {
+    for (int i = 0; text.size() < 6 * (1 << 20); ++i) {
         QByteArray line = QByteArray::number(i * 0.001, 'f', 6) + " a=" + QByteArray::number(i)
                           + " b=" + QByteArray::number(i % 7);
         if (i % 1000 == 999)
             line += " RAW " + QByteArray(300000, 'x'); // a word, so an ignored token
+        if (i == 5000)
+            line += " " + QByteArray(3 * (1 << 20), 'y') + " c=1"; // longer than a chunk
         if (i % 113 == 0)
             line = QByteArray::number(i * 0.001, 'f', 6) + " ST_g=S" + QByteArray::number(i);
         lines.append(QString::fromUtf8(line));

@@ -1,6 +1,9 @@
 #include "common/filesizelimit.h"
 #include "common/ptypair.h"
+#include "common/recordingfixtures.h"
+#include "recordingdump.h"
 
+#include "playback/recordingreader.h"
 #include "playback/recordingwriter.h"
 #include "serial/serialmanager.h"
 
@@ -11,17 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QDateTime startTime(QDate(2025, 3, 17), QTime(14, 25, 30));
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -37,6 +36,53 @@ void connectRecorder(SerialManager &manager, RecordingWriter &writer)
     QObject::connect(&manager, &SerialManager::unrecognizedParsed, &writer,
                      &RecordingWriter::writeMessage);
 }
+
+// The frames a recording of what `manager` sends must read back to, as
+// dumpRecording() shows them: one per event, timed from the first finite
+// time stamp, with the values carried.
+class ExpectedFrames : public QObject
+{
+public:
+    explicit ExpectedFrames(SerialManager &manager)
+    {
+        connect(&manager, &SerialManager::lineParsed, this,
+                [this](double t, const QMap<QString, double> &values) {
+                    carried.insert(values);
+                    add(t, {});
+                });
+        connect(&manager, &SerialManager::stateParsed, this,
+                [this](double t, const QString &group, const QString &state) {
+                    add(t, u'[' + group + u'=' + state + u']');
+                });
+        connect(&manager, &SerialManager::errorParsed, this,
+                [this](double t, const QString &id) { add(t, u'!' + id); });
+        connect(&manager, &SerialManager::unrecognizedParsed, this,
+                [this](double t, const QString &text) { add(t, u'"' + text + u'"'); });
+    }
+
+    QStringList frames;
+
+private:
+    void add(double timestamp, const QString &event)
+    {
+        if (!originSet && std::isfinite(timestamp)) {
+            origin = timestamp;
+            originSet = true;
+        }
+        // The reader takes a time field of nan or infinity as 0.
+        const double time = std::isfinite(timestamp) ? timestamp - origin : 0.0;
+        QStringList parts{QString::number(time)};
+        for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+            parts.append(it.key() + u'=' + QString::number(it.value()));
+        if (!event.isEmpty())
+            parts.append(event);
+        frames.append(parts.join(u' '));
+    }
+
+    QMap<QString, double> carried;
+    double origin = 0.0;
+    bool originSet = false;
+};
 
 // A line of exactly `length` bytes with its line feed, numbered.
 QByteArray numberedLine(int n, int length)
@@ -64,10 +110,7 @@ private slots:
 
 void TestRecordingWriter::deviceLinesRecordByteForByte_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir fixtures(QStringLiteral(POLAXIS_TESTDATA_DIR "/recordings"));
-    for (const QString &name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QTest::newRow(qPrintable(name)) << fixtures.filePath(name);
+    addRecordingFixtureRows();
 }
 
 // Device lines go through a pseudo-terminal and the serial manager into the
@@ -75,8 +118,7 @@ void TestRecordingWriter::deviceLinesRecordByteForByte_data()
 void TestRecordingWriter::deviceLinesRecordByteForByte()
 {
     QFETCH(QString, folder);
-    const QByteArray device = readAll(folder + u"/device.txt"_s);
-    const QByteArray expected = readAll(folder + u"/expected.rec"_s);
+    const auto [device, expected] = recordingFixture(folder);
     QVERIFY(!device.isEmpty() && !expected.isEmpty());
 
     QTemporaryDir dir;
@@ -87,6 +129,7 @@ void TestRecordingWriter::deviceLinesRecordByteForByte()
     SerialManager manager;
     RecordingWriter writer;
     connectRecorder(manager, writer);
+    ExpectedFrames sent(manager);
     SerialSettings settings;
     settings.portName = pty.devicePath();
     QVERIFY(manager.open(settings));
@@ -96,9 +139,14 @@ void TestRecordingWriter::deviceLinesRecordByteForByte()
     QTRY_COMPARE(manager.linesReceived(), device.count('\n'));
     writer.close();
     QCOMPARE(writer.fileName(), dir.filePath(u"recordings/log_20250317_142530.rec"_s));
-    QCOMPARE(readAll(writer.fileName()), expected);
+    QCOMPARE(readFileBytes(writer.fileName()), expected);
     QCOMPARE(writer.bytesWritten(), expected.size());
     QCOMPARE(writer.linesWritten(), expected.count('\n'));
+
+    // It reads back to the events the device sent.
+    const auto recording = RecordingReader::readFile(writer.fileName());
+    QVERIFY(recording);
+    QCOMPARE(dumpRecording(*recording), sent.frames);
 }
 
 void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()
@@ -114,7 +162,7 @@ void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()
     QVERIFY(first.open(recordings, defs, startTime));
     first.writeState(3, u"mode"_s, u"RUN"_s);
     first.close();
-    const QByteArray firstContent = readAll(first.fileName());
+    const QByteArray firstContent = readFileBytes(first.fileName());
     QCOMPARE(firstContent, "0.000000 ST_mode=RUN\n"_ba);
 
     // A stale copy of a later name's definitions is replaced.
@@ -135,11 +183,11 @@ void TestRecordingWriter::sameSecondRecordingsGetTheirOwnNames()
                           u"log_20250317_142530_3.rec"_s, u"log_20250317_142530_3.signals.h"_s}));
     QCOMPARE(second.fileName(), recordings + u"/log_20250317_142530_2.rec"_s);
     QCOMPARE(third.definitionsCopyFileName(), recordings + u"/log_20250317_142530_3.signals.h"_s);
-    QCOMPARE(readAll(first.fileName()), firstContent);
-    QCOMPARE(readAll(second.fileName()), "0.000000 ERR=E1\n"_ba);
-    QCOMPARE(readAll(third.fileName()), "0.000000 ERR=E2\n"_ba);
+    QCOMPARE(readFileBytes(first.fileName()), firstContent);
+    QCOMPARE(readFileBytes(second.fileName()), "0.000000 ERR=E1\n"_ba);
+    QCOMPARE(readFileBytes(third.fileName()), "0.000000 ERR=E2\n"_ba);
     for (const RecordingWriter *writer : {&first, &second, &third})
-        QCOMPARE(readAll(writer->definitionsCopyFileName()), definitions);
+        QCOMPARE(readFileBytes(writer->definitionsCopyFileName()), definitions);
 }
 
 void TestRecordingWriter::unusableFolderFailsToOpen()
@@ -231,7 +279,7 @@ void TestRecordingWriter::fullDiskKeepsEveryWholeLine()
     QVERIFY(!writer.isOpen());
     QVERIFY(!writer.flush());
 
-    const QByteArray kept = readAll(writer.fileName());
+    const QByteArray kept = readFileBytes(writer.fileName());
     const int wholeLines = limit / lineLength;
     QCOMPARE(kept, sent.first(wholeLines * lineLength));
     QCOMPARE(writer.linesWritten(), wholeLines);
@@ -241,7 +289,7 @@ void TestRecordingWriter::fullDiskKeepsEveryWholeLine()
     writer.writeState(1, u"g"_s, u"s"_s);
     writer.close();
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(readAll(writer.fileName()), kept);
+    QCOMPARE(readFileBytes(writer.fileName()), kept);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingWriter)

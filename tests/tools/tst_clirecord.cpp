@@ -1,5 +1,8 @@
 #include "common/ptypair.h"
+#include "common/recordingfixtures.h"
 #include "common/recordprocess.h"
+
+#include "playback/recordingreader.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -12,14 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString fixtures = QStringLiteral(POLAXIS_SOURCE_DIR "/tests/playback/recordings");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int runCli(const QStringList &arguments, QByteArray *output = nullptr)
 {
@@ -54,17 +49,14 @@ private slots:
 
 void TestCliRecord::recordsDeviceLinesByteForByte_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir dir(fixtures);
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    addRecordingFixtureRows();
 }
 
 void TestCliRecord::recordsDeviceLinesByteForByte()
 {
     QFETCH(QString, folder);
-    const QByteArray device = readAll(folder + u"/device.txt"_s);
-    const QByteArray expected = readAll(folder + u"/expected.rec"_s);
+    const auto [device, expected] = recordingFixture(folder);
+    QVERIFY(!device.isEmpty() && !expected.isEmpty());
     QTemporaryDir project;
     QVERIFY(RecordProcess::makeProject(project.path()));
     PtyPair pty;
@@ -75,7 +67,7 @@ void TestCliRecord::recordsDeviceLinesByteForByte()
     QCOMPARE(file.absolutePath(), QDir(project.filePath(u"recordings"_s)).absolutePath());
     QVERIFY2(QRegularExpression(u"^log_\\d{8}_\\d{6}\\.rec$"_s).match(file.fileName()).hasMatch(),
              qPrintable(file.fileName()));
-    QCOMPARE(readAll(file.absolutePath() + u'/' + file.completeBaseName() + u".signals.h"_s),
+    QCOMPARE(readFileBytes(file.absolutePath() + u'/' + file.completeBaseName() + u".signals.h"_s),
              RecordProcess::definitions());
 
     QVERIFY(pty.write(device));
@@ -251,6 +243,9 @@ void TestCliRecord::fullDiskEndsWithStatus2()
     QVERIFY(recorded.size() > 0 && recorded.size() <= qsizetype(limit));
     QVERIFY(recorded.endsWith('\n'));
     QCOMPARE(recorded, expected.first(recorded.size()));
+    const auto recording = RecordingReader::readFile(recorder.path);
+    QVERIFY(recording);
+    QCOMPARE(recording->frameCount(), recorded.count('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestCliRecord)

@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -222,13 +223,21 @@ int runRecordCommand(const QStringList &arguments)
             finish(Stopped, byte == SIGINT ? u"interrupted"_s : u"terminated"_s);
     });
 
+    // A timer runs at most about 24 days at once, a recording may run longer.
+    constexpr qint64 MaxTimerMs = 24 * 3600 * 1000;
+    const qint64 durationMs = qint64(duration * 1000);
     QTimer durationTimer;
     durationTimer.setSingleShot(true);
     durationTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&durationTimer, &QTimer::timeout, &durationTimer,
-                     [&] { finish(Stopped, u"duration reached"_s); });
+    QObject::connect(&durationTimer, &QTimer::timeout, &durationTimer, [&] {
+        const qint64 left = durationMs - elapsed.elapsed();
+        if (left > 0)
+            durationTimer.start(int(std::min(left, MaxTimerMs)));
+        else
+            finish(Stopped, u"duration reached"_s);
+    });
     if (duration > 0)
-        durationTimer.start(std::chrono::milliseconds(qint64(duration * 1000)));
+        durationTimer.start(int(std::min(durationMs, MaxTimerMs)));
 
     QTimer progressTimer;
     QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, [&] {

@@ -330,13 +330,64 @@ void appIcon(QPainter &p)
     p.drawLine(QPointF(8, 52), QPointF(56, 52));
 }
 
+// The demo project's logo, 160 x 64: a cog for the engine on the bench and
+// the bench's name beside it.
+QImage demoLogo()
+{
+    QImage img(160, 64, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x26, 0x32, 0x38));
+    p.drawRoundedRect(QRectF(1, 1, 158, 62), 10, 10);
+
+    QPainterPath cog;
+    const QPointF centre(32, 32);
+    for (int i = 0; i < 16; ++i) {
+        // Eight teeth: alternate outer and inner radii, two corners each.
+        const double r = (i % 2 == 0) ? 22 : 16;
+        for (int corner = 0; corner < 2; ++corner) {
+            const double a = (i + corner) * 2 * M_PI / 16 - M_PI / 16;
+            const QPointF pt(centre.x() + r * std::cos(a), centre.y() + r * std::sin(a));
+            if (i == 0 && corner == 0)
+                cog.moveTo(pt);
+            else
+                cog.lineTo(pt);
+        }
+    }
+    cog.closeSubpath();
+    cog.addEllipse(centre, 7, 7);
+    p.setBrush(amber);
+    p.drawPath(cog);
+
+    p.setPen(stroke(QColor(0x66, 0xbb, 0x6a), 4));
+    p.drawLine(QPointF(64, 46), QPointF(148, 46));
+
+    QFont font(u"DejaVu Sans"_s);
+    font.setBold(true);
+    font.setPixelSize(26);
+    p.setFont(font);
+    p.setPen(paper);
+    p.drawText(QRectF(62, 8, 90, 34), Qt::AlignCenter, u"TB-4"_s);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--demo-logo") {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        if (!demoLogo().save(path)) {
+            QTextStream(stderr) << "cannot write " << path << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 2) {
-        QTextStream(stderr) << "usage: polaxis-icongen OUTPUT_DIR\n";
+        QTextStream(stderr) << "usage: polaxis-icongen OUTPUT_DIR | --demo-logo FILE\n";
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

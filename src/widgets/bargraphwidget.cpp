@@ -1,0 +1,251 @@
+#include "bargraphwidget.h"
+
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int axisWidth = 40;
+constexpr int captionSpace = 22;
+constexpr int gridIntervals = 5;
+constexpr int minimumBarWidth = 4;
+const QColor barColour(40, 140, 160);
+const QColor hintColour(160, 160, 164);
+// Margins and spacings from a layout file are drawn within this bound, so
+// that the geometry cannot overflow; nothing that large fits on a screen.
+constexpr int largestGap = 1 << 20;
+
+// The scale the bars are drawn on; an empty or reversed one becomes one
+// unit wide above its minimum.
+struct Scale
+{
+    double lo;
+    double hi;
+    double range;
+    int top;
+    int plotHeight;
+
+    // The pixel row of v, limited to the plot area. NaN rests at the bottom.
+    int y(double v) const
+    {
+        double f = (v - lo) / range;
+        if (!(f > 0))
+            f = 0;
+        if (f > 1)
+            f = 1;
+        return top + int(std::trunc((1 - f) * plotHeight));
+    }
+};
+} // namespace
+
+BarGraphWidget::BarGraphWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_font(font())
+{
+    m_font.setPointSize(9);
+    setMinimumSize(120, 80);
+}
+
+void BarGraphWidget::setValue(double value)
+{
+    Q_UNUSED(value);
+}
+
+void BarGraphWidget::setValueForSignal(const QString &name, double value)
+{
+    const QString base = baseName(name);
+    if (!signalBaseNames().contains(base))
+        return;
+    m_values.insert(base, value);
+    update();
+}
+
+QString BarGraphWidget::typeName() const
+{
+    return u"BarGraph"_s;
+}
+
+bool BarGraphWidget::supportsMultipleSignals() const
+{
+    return true;
+}
+
+void BarGraphWidget::loadConfig(const QJsonObject &config)
+{
+    // Integers and numbers of another kind keep the current setting, except
+    // the scale's two ends, which read as 0.
+    const auto margin = config.constFind(u"margin");
+    if (margin != config.constEnd())
+        m_margin = margin->toInt(m_margin);
+    const auto spacing = config.constFind(u"barSpacing");
+    if (spacing != config.constEnd())
+        m_barSpacing = spacing->toInt(m_barSpacing);
+    const auto minHeight = config.constFind(u"minHeight");
+    if (minHeight != config.constEnd() && minHeight->isDouble())
+        m_minHeight = minHeight->toDouble();
+    const auto maxHeight = config.constFind(u"maxHeight");
+    if (maxHeight != config.constEnd() && maxHeight->isDouble())
+        m_maxHeight = maxHeight->toDouble();
+    const auto minimum = config.constFind(u"min");
+    if (minimum != config.constEnd())
+        m_scaleMinimum = minimum->toDouble(0);
+    const auto maximum = config.constFind(u"max");
+    if (maximum != config.constEnd())
+        m_scaleMaximum = maximum->toDouble(0);
+}
+
+QJsonObject BarGraphWidget::saveConfig() const
+{
+    return QJsonObject{
+        {u"margin"_s, m_margin},       {u"barSpacing"_s, m_barSpacing},
+        {u"minHeight"_s, m_minHeight}, {u"maxHeight"_s, m_maxHeight},
+        {u"min"_s, m_scaleMinimum},    {u"max"_s, m_scaleMaximum},
+    };
+}
+
+void BarGraphWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    m_rangeEditors.build(form, parent, m_scaleMinimum, m_scaleMaximum);
+}
+
+void BarGraphWidget::applyConfigForm()
+{
+    const auto range = m_rangeEditors.range();
+    if (!range)
+        return;
+    m_scaleMinimum = range->first;
+    m_scaleMaximum = range->second;
+    update();
+}
+
+QRect BarGraphWidget::plotArea(const QSize &size, int margin)
+{
+    margin = std::clamp(margin, -largestGap, largestGap);
+    const int left = margin + axisWidth;
+    const int top = margin;
+    const int availWidth = std::max(0, size.width() - (2 * margin + axisWidth));
+    const int plotHeight = std::max(0, size.height() - margin - captionSpace - top);
+    return QRect(left, top, availWidth, plotHeight);
+}
+
+int BarGraphWidget::barWidth(int availWidth, int count, int spacing)
+{
+    if (count <= 0)
+        return minimumBarWidth;
+    const qint64 gaps = qint64(std::max(0, count - 1)) * std::clamp(spacing, 0, largestGap);
+    return int(std::max<qint64>((availWidth - gaps) / count, minimumBarWidth));
+}
+
+QString BarGraphWidget::captionFor(const QString &entry)
+{
+    if (const SignalDefinitions *definitions = projectDefinitions()) {
+        const auto info = definitions->signalInfo(baseName(entry));
+        if (info && !info->label.isEmpty())
+            return info->label;
+    }
+    return entry;
+}
+
+void BarGraphWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setFont(m_font);
+
+    const QStringList entries = signalNames();
+    if (entries.isEmpty()) {
+        painter.setPen(hintColour);
+        painter.drawText(rect(), Qt::AlignCenter, u"No signals"_s);
+        return;
+    }
+
+    const int margin = std::clamp(m_margin, -largestGap, largestGap);
+    const QRect plot = plotArea(size(), margin);
+    const int plotLeft = plot.left();
+    const int right = width() - margin;
+    const int top = plot.top();
+    const int bottom = height() - margin - captionSpace;
+    if (plot.width() == 0 || bottom - top <= 0)
+        return;
+
+    Scale scale{m_scaleMinimum, m_scaleMaximum, 0, top, plot.height()};
+    if (!(scale.lo < scale.hi))
+        scale.hi = scale.lo + 1;
+    scale.range = scale.hi - scale.lo;
+
+    const bool zeroVisible = (scale.lo < 0 && 0 < scale.hi) || scale.lo == 0 || scale.hi == 0;
+    const int zeroY = scale.y(0);
+    const int base = zeroVisible ? zeroY : bottom;
+
+    painter.save();
+    for (int i = 0; i <= gridIntervals; ++i) {
+        const int gy = top + int(std::trunc((1 - double(i) / gridIntervals) * plot.height()));
+        if (zeroVisible && gy == zeroY)
+            continue;
+        painter.setPen(QPen(QColor(210, 210, 210), 1));
+        painter.drawLine(plotLeft, gy, right, gy);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, gy - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(scale.lo + scale.range * i / gridIntervals, 'g', 6));
+    }
+    painter.restore();
+
+    if (zeroVisible) {
+        QPen dashed(QColor(60, 60, 60), 2);
+        dashed.setDashPattern({4, 4});
+        painter.setPen(dashed);
+        painter.drawLine(plotLeft, zeroY, right, zeroY);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, zeroY - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         u"0"_s);
+    }
+
+    // Bars never overlap: a negative spacing from a layout file is drawn as
+    // none, which also keeps every bar to its own place in the list.
+    const int spacing = std::clamp(m_barSpacing, 0, largestGap);
+    const int barW = barWidth(plot.width(), int(entries.size()), spacing);
+    const QFontMetrics metrics(m_font);
+    const int fontHeight = metrics.height();
+    painter.setPen(Qt::black);
+    // Bars are not clipped to the plot, but whatever lies outside the widget
+    // is not drawn at all: with margins and spacings from a layout file a
+    // long list could otherwise cost thousands of invisible bars per paint.
+    const qint64 advance = qint64(barW) + spacing;
+    const QRect visible = rect().adjusted(-4, -4, 4, 4);
+    const qint64 first = plotLeft + barW < 0 ? -(qint64(plotLeft) + barW) / advance + 1 : 0;
+    for (qint64 i = first; i < entries.size(); ++i) {
+        const qint64 x = plotLeft + i * advance;
+        if (x >= width())
+            break;
+        const QString &entry = entries.at(i);
+        const auto found = m_values.constFind(baseName(entry));
+        const double v = found != m_values.constEnd() ? *found : scale.lo;
+        const int ty = scale.y(v);
+        // A value that is not a number has no height to show: its bar is
+        // left out and its text says so.
+        if (!std::isnan(v)) {
+            const QRect bar(int(x), std::min(ty, base), barW, std::max(1, std::abs(base - ty)));
+            painter.setBrush(barColour);
+            painter.drawRoundedRect(bar.intersected(visible), 3, 3);
+        }
+        // Texts wider than the bar are elided rather than cut at both ends.
+        const QRect captionBox(int(x), bottom + 2, barW, fontHeight);
+        painter.drawText(captionBox, Qt::AlignCenter,
+                         metrics.elidedText(captionFor(entry), Qt::ElideRight, barW));
+        const QRect valueBox(int(x), captionBox.bottom() + 1, barW, fontHeight);
+        painter.drawText(valueBox, Qt::AlignCenter,
+                         metrics.elidedText(QString::number(v, 'g', 5), Qt::ElideRight, barW));
+    }
+
+    painter.setPen(QPen(QColor(160, 160, 160), 1));
+    painter.drawLine(plotLeft, top, plotLeft, bottom);
+}

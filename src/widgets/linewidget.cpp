@@ -1,0 +1,153 @@
+#include "linewidget.h"
+
+#include "namedcolours.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPainter>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// In the order the editor offers them; unknown names are grey.
+const NamedColours &namedColours()
+{
+    static const NamedColours table({{u"Gray"_s, QColor(120, 120, 120)},
+                                     {u"Light Gray"_s, QColor(180, 180, 180)},
+                                     {u"Black"_s, QColor(0, 0, 0)},
+                                     {u"White"_s, QColor(255, 255, 255)},
+                                     {u"Red"_s, QColor(255, 0, 0)},
+                                     {u"Blue"_s, QColor(0, 0, 255)},
+                                     {u"Green"_s, QColor(0, 128, 0)}},
+                                    u"Gray"_s);
+    return table;
+}
+
+// A line is at least one pixel wide; 0 and 1 both draw a one-pixel line.
+int limitedThickness(int thickness)
+{
+    return thickness < 2 ? 1 : thickness;
+}
+} // namespace
+
+LineWidget::LineWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_colour(namedColours().colourFor(u"Gray"_s))
+{
+    setMinimumSize(20, 20);
+}
+
+void LineWidget::setValue(double value)
+{
+    Q_UNUSED(value);
+}
+
+QString LineWidget::typeName() const
+{
+    return u"Line"_s;
+}
+
+bool LineWidget::usesSignals() const
+{
+    return false;
+}
+
+QStringList LineWidget::colourNames()
+{
+    return namedColours().names();
+}
+
+QColor LineWidget::colourFromName(const QString &name)
+{
+    return namedColours().colourFor(name);
+}
+
+QString LineWidget::nameForColour(const QColor &colour)
+{
+    return namedColours().nameFor(colour);
+}
+
+Qt::Orientation LineWidget::orientationFromName(const QString &name)
+{
+    return name == u"Vertical" ? Qt::Vertical : Qt::Horizontal;
+}
+
+QString LineWidget::nameForOrientation(Qt::Orientation orientation)
+{
+    return orientation == Qt::Vertical ? u"Vertical"_s : u"Horizontal"_s;
+}
+
+void LineWidget::loadConfig(const QJsonObject &config)
+{
+    // A non-string orientation reads as horizontal; a thickness that is not
+    // a whole number and a colour that is not a string keep their setting.
+    const auto orientation = config.constFind(u"orientation");
+    if (orientation != config.constEnd())
+        m_orientation = orientationFromName(orientation->toString());
+    const auto thickness = config.constFind(u"thickness");
+    if (thickness != config.constEnd())
+        m_thickness = limitedThickness(thickness->toInt(m_thickness));
+    const auto colour = config.constFind(u"color");
+    if (colour != config.constEnd() && colour->isString())
+        m_colour = colourFromName(colour->toString());
+    update();
+}
+
+QJsonObject LineWidget::saveConfig() const
+{
+    return QJsonObject{
+        {u"orientation"_s, nameForOrientation(m_orientation)},
+        {u"thickness"_s, m_thickness},
+        {u"color"_s, nameForColour(m_colour)},
+    };
+}
+
+void LineWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    m_orientationEdit = new QComboBox(parent);
+    m_orientationEdit->addItems({u"Horizontal"_s, u"Vertical"_s});
+    m_orientationEdit->setCurrentText(nameForOrientation(m_orientation));
+    form->addRow(u"Orientation:"_s, m_orientationEdit);
+
+    m_thicknessEdit = new QSpinBox(parent);
+    m_thicknessEdit->setRange(1, 20);
+    m_thicknessEdit->setValue(m_thickness);
+    form->addRow(u"Thickness:"_s, m_thicknessEdit);
+
+    m_colourEdit = new QComboBox(parent);
+    m_colourEdit->addItems(colourNames());
+    m_colourEdit->setCurrentText(nameForColour(m_colour));
+    form->addRow(u"Color:"_s, m_colourEdit);
+}
+
+void LineWidget::applyConfigForm()
+{
+    if (m_orientationEdit) {
+        m_orientation = orientationFromName(m_orientationEdit->currentText());
+        update();
+    }
+    if (m_thicknessEdit) {
+        m_thickness = limitedThickness(m_thicknessEdit->value());
+        update();
+    }
+    if (m_colourEdit) {
+        m_colour = colourFromName(m_colourEdit->currentText());
+        update();
+    }
+}
+
+void LineWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(
+        QPen(QBrush(m_colour), m_thickness, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const int w = width();
+    const int h = height();
+    if (m_orientation == Qt::Vertical)
+        painter.drawLine(w / 2, 0, w / 2, h);
+    else
+        painter.drawLine(0, h / 2, w, h / 2);
+}
