@@ -1,32 +1,13 @@
+#include "common/clirun.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(POLAXIS_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 const QString fixture = QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/edge-cases.def");
 
@@ -45,8 +26,8 @@ private slots:
 
 void TestCliDefs::jsonModel()
 {
-    const Run run = cli({u"defs"_s, u"--json"_s, u"--to-physical"_s, u"rpm=10"_s,
-                         u"--to-physical"_s, u"other=-2.5"_s, fixture});
+    const CliRun run = runCli({u"defs"_s, u"--json"_s, u"--to-physical"_s, u"rpm=10"_s,
+                               u"--to-physical"_s, u"other=-2.5"_s, fixture});
     QCOMPARE(run.status, 0);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
@@ -85,7 +66,7 @@ void TestCliDefs::jsonModel()
 
 void TestCliDefs::textModelAndWarnings()
 {
-    const Run run = cli({u"defs"_s, u"--to-physical"_s, u"rpm=10"_s, fixture});
+    const CliRun run = runCli({u"defs"_s, u"--to-physical"_s, u"rpm=10"_s, fixture});
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
     QVERIFY2(out.contains(u"Signals (3):"_s), qPrintable(out));
@@ -121,7 +102,7 @@ void TestCliDefs::exitStatus()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, stderrText);
-    const Run run = cli(arguments);
+    const CliRun run = runCli(arguments);
     QCOMPARE(run.status, status);
     if (!stderrText.isNull())
         QCOMPARE(QString::fromUtf8(run.err), stderrText);

@@ -6,4 +6,5 @@
 // returns the process exit status.
 int runDefsCommand(const QStringList &arguments);
 int runParseCommand(const QStringList &arguments);
+int runExportCommand(const QStringList &arguments);
 int runRecordCommand(const QStringList &arguments);

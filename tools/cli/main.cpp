@@ -20,6 +20,7 @@ struct Command
 const Command commands[] = {
     {u"defs", u"Show how a dashboard_signals.def file is understood.", runDefsCommand},
     {u"parse", u"Show the events the dashboard makes of device lines.", runParseCommand},
+    {u"export", u"Write a recording's signals or events as CSV.", runExportCommand},
     {u"record", u"Record a device into a project's recordings folder.", runRecordCommand},
 };
 

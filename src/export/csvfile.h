@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// Saves an export so that the file at the chosen path is either the whole
+// table or what was there before: never a table cut short by a full disk,
+// a vanished drive or a cancelled export.
+class CsvFile
+{
+public:
+    // Writes the whole file to the device; false to give up.
+    using Writer = std::function<bool(QIODevice &device)>;
+
+    // Runs write on a temporary file beside path and puts it in place of
+    // path only once write returned true and every byte is on disk. On
+    // failure the temporary file is removed, a file already at path stays
+    // untouched, and errorString says why: "Could not open file for
+    // writing." or "Could not write <path>: <reason>". It is left empty
+    // when write gave up without a failed write (the export was cancelled).
+    static bool save(const QString &path, const Writer &write, QString *errorString = nullptr);
+};

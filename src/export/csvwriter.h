@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// Builds the rows of a CSV file in memory and hands them to the device in
+// large pieces, so that a million-row export makes a few hundred writes
+// instead of one per cell. Rows end with '\n'; text is UTF-8.
+//
+// After the first failed write nothing more is written and finish()
+// returns false: a table with a hole is never reported as complete.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(QIODevice &device);
+
+    // A time cell: fixed notation with 6 decimals ("0.250000").
+    void appendTime(double seconds);
+    // A value cell: at most 12 significant digits in the shorter of fixed
+    // and exponent notation ("1500", "1e-05", "nan").
+    void appendNumber(double value);
+    // The text between double quotes, every double quote doubled, quoted
+    // even when empty.
+    void appendQuoted(const QString &text);
+    // The text as it is, unless it holds a comma, a double quote or a line
+    // break; then quoted as by appendQuoted, so it stays one cell.
+    void appendCell(const QString &text);
+    void append(char c) { m_buffer.append(c); }
+    void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+
+    // Ends the row with '\n' and passes the buffer on once it is large.
+    void endRow();
+    // Writes what is left. False when any write failed.
+    bool finish();
+    bool hasFailed() const { return m_failed; }
+
+    // A time cell on its own, for rows that share it.
+    static QByteArray formatTime(double seconds);
+
+    // The toolkit's own formatting of time and value cells. The writer's
+    // formatting must give the same text for every double; tests hold it
+    // to that.
+    static QByteArray referenceTime(double seconds);
+    static QByteArray referenceNumber(double value);
+
+private:
+    void flush();
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};

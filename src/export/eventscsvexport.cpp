@@ -1,0 +1,76 @@
+#include "eventscsvexport.h"
+
+#include "export/csvwriter.h"
+#include "playback/recording.h"
+#include "signals/signaldefinitions.h"
+
+namespace {
+
+// Progress is reported, and cancelling noticed, after this many rows.
+constexpr int progressRows = 4096;
+
+QString stateText(const SignalDefinitions *definitions, const QString &groupId,
+                  const QString &stateId)
+{
+    const std::optional<StateInfo> info =
+        definitions ? definitions->stateInfo(groupId, stateId) : std::nullopt;
+    return info && !info->label.isEmpty() ? info->label : stateId;
+}
+
+QString errorText(const SignalDefinitions *definitions, const QString &errorId)
+{
+    const std::optional<ErrorInfo> info =
+        definitions ? definitions->errorInfo(errorId) : std::nullopt;
+    return info && !info->text.isEmpty() ? info->text : errorId;
+}
+
+} // namespace
+
+bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions *definitions,
+                            QIODevice &device, const Progress &progress)
+{
+    CsvWriter writer(device);
+    writer.append(QByteArrayLiteral("time,type,key,value,display"));
+    writer.endRow();
+
+    // One walk over the recording's events in order, which is frame order
+    // and within a frame states, errors, messages.
+    const int events = recording.eventCount();
+    const int frames = recording.frameCount();
+    int timeFrame = -1;
+    QByteArray time;
+    for (int index = 0; index < events; ++index) {
+        const Recording::Event event = recording.event(index);
+        if (event.frame != timeFrame) {
+            timeFrame = event.frame;
+            time = CsvWriter::formatTime(recording.timeSec(event.frame));
+        }
+        writer.append(time);
+        switch (event.kind) {
+        case Recording::Event::State:
+            writer.append(QByteArrayLiteral(",STATE,"));
+            writer.appendQuoted(event.key);
+            writer.append(',');
+            writer.appendQuoted(event.stateId);
+            writer.append(',');
+            writer.appendQuoted(stateText(definitions, event.key, event.stateId));
+            break;
+        case Recording::Event::Error:
+            writer.append(QByteArrayLiteral(",ERROR,"));
+            writer.appendQuoted(event.key);
+            writer.append(QByteArrayLiteral(",,"));
+            writer.appendQuoted(errorText(definitions, event.key));
+            break;
+        case Recording::Event::Message:
+            writer.append(QByteArrayLiteral(",MESSAGE,,"));
+            writer.appendQuoted(event.key);
+            writer.append(',');
+            break;
+        }
+        writer.endRow();
+        if ((index + 1) % progressRows == 0
+            && (writer.hasFailed() || (progress && !progress(event.frame + 1, frames))))
+            return false;
+    }
+    return writer.finish();
+}

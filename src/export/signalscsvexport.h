@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+class Recording;
+class SignalDefinitions;
+
+// The signals table of a recording: a "time" column and one column per
+// chosen signal, either one row per recorded line or resampled at a fixed
+// rate with sample-and-hold, optionally in physical units.
+class SignalsCsvExport
+{
+public:
+    struct Options
+    {
+        QStringList signalNames; // the columns, in this order
+        double rateHz = 0.0;     // rows per second; 0 or less: one row per recorded line
+        bool applyMappings = false;
+        // Labels and mappings for applyMappings; without them titles and
+        // values stay raw.
+        const SignalDefinitions *definitions = nullptr;
+    };
+
+    // Told how many rows are written out of about how many (one per
+    // recorded line, or per sample time); returning false cancels.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // The header cells after "time": the signal name, or with mappings on
+    // the signal's label (its name when it has none) followed by "(mapped)".
+    static QStringList columnTitles(const Options &options);
+
+    // Writes the header and the rows. False when a write failed or the
+    // export was cancelled; the device then holds an incomplete table.
+    static bool write(const Recording &recording, const Options &options, QIODevice &device,
+                      const Progress &progress = {});
+};

@@ -1,0 +1,185 @@
+#include "common/clirun.h"
+#include "common/testfiles.h"
+#include "export/exportcases.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(SignalsExportCase)
+Q_DECLARE_METATYPE(EventsExportCase)
+
+namespace {
+
+CliRun cli(const QStringList &arguments)
+{
+    return runCli(QStringList{u"export"_s} + arguments);
+}
+
+// The table written to standard output, byte for byte, and nothing else.
+void checkTable(const QStringList &arguments, const QString &expectedPath)
+{
+    const CliRun run = cli(arguments);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, fileBytes(expectedPath));
+}
+
+QStringList definitionsArguments(const QString &folder)
+{
+    return {u"--defs"_s, exportFixture(folder, u"dashboard_signals.def"_s)};
+}
+
+} // namespace
+
+class TestCliExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalsAsTheWindowWrites_data();
+    void signalsAsTheWindowWrites();
+    void eventsAsTheWindowWrites_data();
+    void eventsAsTheWindowWrites();
+    void recordingDefinitionsAndOutputFile();
+    void refusals_data();
+    void refusals();
+};
+
+void TestCliExport::signalsAsTheWindowWrites_data()
+{
+    QTest::addColumn<SignalsExportCase>("exportCase");
+    for (const SignalsExportCase &c : signalsExportCases()) {
+        // The command line refuses --mapped without definitions (see refusals).
+        if (!c.mapped || c.definitions)
+            QTest::newRow(qPrintable(c.name)) << c;
+    }
+}
+
+void TestCliExport::signalsAsTheWindowWrites()
+{
+    QFETCH(SignalsExportCase, exportCase);
+
+    QStringList arguments{u"signals"_s};
+    if (!exportCase.columns.isEmpty())
+        arguments << u"--signals"_s << exportCase.columns.join(u',');
+    if (exportCase.rateHz > 0)
+        arguments << u"--rate"_s << QString::number(exportCase.rateHz);
+    if (exportCase.mapped)
+        arguments << u"--mapped"_s;
+    if (exportCase.definitions)
+        arguments << definitionsArguments(exportCase.folder);
+    arguments << exportFixture(exportCase.folder, u"recording.rec"_s);
+    checkTable(arguments, exportFixture(exportCase.folder, exportCase.expected));
+}
+
+void TestCliExport::eventsAsTheWindowWrites_data()
+{
+    QTest::addColumn<EventsExportCase>("exportCase");
+    for (const EventsExportCase &c : eventsExportCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+}
+
+void TestCliExport::eventsAsTheWindowWrites()
+{
+    QFETCH(EventsExportCase, exportCase);
+    QStringList arguments{u"events"_s};
+    if (exportCase.definitions)
+        arguments << definitionsArguments(exportCase.folder);
+    arguments << exportFixture(exportCase.folder, u"recording.rec"_s);
+    checkTable(arguments, exportFixture(exportCase.folder, exportCase.expected));
+}
+
+void TestCliExport::recordingDefinitionsAndOutputFile()
+{
+    // A recording as the recorder leaves it: log.rec with log.signals.h.
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(u"log_20250317_142530.rec"_s);
+    QVERIFY(QFile::copy(exportFixture(u"mapped"_s, u"recording.rec"_s), recording));
+    QVERIFY(QFile::copy(exportFixture(u"mapped"_s, u"dashboard_signals.def"_s),
+                        dir.filePath(u"log_20250317_142530.signals.h"_s)));
+    const QString output = dir.filePath(u"signals.csv"_s);
+    writeFileBytes(output, "an earlier export\n");
+
+    CliRun run =
+        cli({u"signals"_s, u"--mapped"_s, u"--recording-defs"_s, u"-o"_s, output, recording});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(fileBytes(output), fileBytes(exportFixture(u"mapped"_s, u"mapped.csv"_s)));
+
+    // A failed write leaves the earlier file as it was.
+    run = cli({u"events"_s, u"-o"_s, dir.filePath(u"missing/events.csv"_s), recording});
+    QCOMPARE(run.status, 2);
+    QVERIFY(run.err.contains("Could not open file for writing."));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestCliExport::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @: the fixture folder "mapped"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+
+    const QString rec = u"@/recording.rec"_s;
+    QTest::newRow("missing recording")
+        << QStringList{u"signals"_s, u"@/none.rec"_s} << 2 << "cannot open @/none.rec"_ba;
+    QTest::newRow("recording is a folder")
+        << QStringList{u"events"_s, u"@"_s} << 2 << "cannot open @"_ba;
+    QTest::newRow("no recorded lines")
+        << QStringList{u"events"_s, u"/dev/null"_s} << 2 << "/dev/null holds no recorded lines"_ba;
+    QTest::newRow("missing definitions")
+        << QStringList{u"events"_s, u"--defs"_s, u"@/none.def"_s, rec} << 2
+        << "Could not open file: @/none.def"_ba;
+    QTest::newRow("no definitions copy") << QStringList{u"events"_s, u"--recording-defs"_s, rec}
+                                         << 2 << "Could not open file: @/recording.signals.h"_ba;
+    QTest::newRow("no kind") << QStringList{rec} << 1 << "Usage: polaxis-cli export"_ba;
+    QTest::newRow("unknown kind") << QStringList{u"states"_s, rec} << 1
+                                  << "Usage: polaxis-cli export"_ba;
+    QTest::newRow("no recording") << QStringList{u"signals"_s} << 1
+                                  << "Usage: polaxis-cli export"_ba;
+    QTest::newRow("unknown option")
+        << QStringList{u"signals"_s, u"--frob"_s, rec} << 1 << "Unknown option 'frob'"_ba;
+    QTest::newRow("rate not a number") << QStringList{u"signals"_s, u"--rate"_s, u"fast"_s, rec}
+                                       << 1 << "--rate expects 0 to 1000 rows per second"_ba;
+    QTest::newRow("negative rate") << QStringList{u"signals"_s, u"--rate"_s, u"-2"_s, rec} << 1
+                                   << "--rate expects 0 to 1000 rows per second"_ba;
+    QTest::newRow("rate above the dialog's")
+        << QStringList{u"signals"_s, u"--rate"_s, u"1e300"_s, rec} << 1
+        << "--rate expects 0 to 1000 rows per second"_ba;
+    QTest::newRow("rate for events") << QStringList{u"events"_s, u"--rate"_s, u"2"_s, rec} << 1
+                                     << "--rate applies to signals only"_ba;
+    QTest::newRow("no signals") << QStringList{u"signals"_s, u"--signals"_s, u","_s, rec} << 1
+                                << "No signals selected."_ba;
+    QTest::newRow("signal not recorded")
+        << QStringList{u"signals"_s, u"--signals"_s, u"speed,rpm"_s, rec} << 1
+        << "signal 'rpm' does not occur in @/recording.rec"_ba;
+    QTest::newRow("mapped without definitions")
+        << QStringList{u"signals"_s, u"--mapped"_s, rec} << 1
+        << "--mapped needs --defs FILE or --recording-defs"_ba;
+    QTest::newRow("two definitions")
+        << QStringList{u"signals"_s, u"--defs"_s, u"@/dashboard_signals.def"_s,
+                       u"--recording-defs"_s, rec}
+        << 1 << "not both"_ba;
+}
+
+void TestCliExport::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+
+    const QString folder = exportFixture(u"mapped"_s, QString()).chopped(1);
+    for (QString &argument : arguments)
+        argument.replace(u'@', folder);
+    const CliRun run = cli(arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    const QByteArray expected = QByteArray(message).replace('@', folder.toUtf8());
+    QVERIFY2(run.err.contains(expected), run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCliExport)
+#include "tst_cliexport.moc"

@@ -1,0 +1,166 @@
+// polaxis-cli export: the dashboard's signals and events CSV exports without
+// the window, for scripts and CI. Same core code, so the same bytes.
+#include "clicommands.h"
+
+#include "export/csvfile.h"
+#include "export/eventscsvexport.h"
+#include "export/signalscsvexport.h"
+#include "playback/recordingreader.h"
+#include "signals/signaldefinitions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Exit status: bad options, and files that cannot be read or written.
+constexpr int badOptions = 1;
+constexpr int fileProblem = 2;
+
+const char usage[] =
+    "Usage: polaxis-cli export signals [--signals A,B] [--rate HZ] [--mapped]\n"
+    "                                  [--defs FILE | --recording-defs] [-o FILE] REC\n"
+    "       polaxis-cli export events [--defs FILE | --recording-defs] [-o FILE] REC\n";
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(int status, const QString &message)
+{
+    err() << "polaxis-cli export: " << message << '\n';
+    return status;
+}
+
+// The definitions copy the dashboard keeps beside a recording.
+QString recordingDefinitionsPath(const QString &recordingPath)
+{
+    const QFileInfo info(recordingPath);
+    return info.dir().filePath(info.completeBaseName() + u".signals.h"_s);
+}
+
+} // namespace
+
+int runExportCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Writes the signals or the events of a recording as CSV, byte for byte as the "
+        "dashboard's Export toolbar does."_s);
+    parser.addHelpOption();
+    parser.addOption({u"signals"_s,
+                      u"The columns, comma-separated, in this order (default: every signal, "
+                      "ascending)."_s,
+                      u"A,B"_s});
+    parser.addOption({u"rate"_s,
+                      u"Resample with sample-and-hold at HZ rows per second (default: one row "
+                      "per recorded line)."_s,
+                      u"HZ"_s});
+    parser.addOption({u"mapped"_s, u"Physical units and labels from the definitions."_s});
+    parser.addOption({u"defs"_s, u"The definitions file to use."_s, u"FILE"_s});
+    parser.addOption({u"recording-defs"_s,
+                      u"Use the definitions copy kept beside the recording (<base>.signals.h)."_s});
+    parser.addOption({{u"o"_s, u"output"_s},
+                      u"Write to FILE, replacing it only once complete (default: standard "
+                      "output)."_s,
+                      u"FILE"_s});
+    parser.addPositionalArgument(u"KIND"_s, u"signals or events"_s);
+    parser.addPositionalArgument(u"REC"_s, u"The recording file."_s);
+    if (!parser.parse(QStringList{u"polaxis-cli export"_s} + arguments))
+        return fail(badOptions, parser.errorText() + u'\n' + QString::fromLatin1(usage));
+    if (parser.isSet(u"help"_s)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    const QString kind = positional.value(0);
+    if (positional.size() != 2 || (kind != u"signals" && kind != u"events")) {
+        err() << usage;
+        return badOptions;
+    }
+    const bool signalsTable = kind == u"signals";
+    if (!signalsTable) {
+        for (const QString &option : {u"signals"_s, u"rate"_s, u"mapped"_s}) {
+            if (parser.isSet(option))
+                return fail(badOptions, u"--%1 applies to signals only"_s.arg(option));
+        }
+    }
+    if (parser.isSet(u"defs"_s) && parser.isSet(u"recording-defs"_s))
+        return fail(badOptions, u"give --defs or --recording-defs, not both"_s);
+    const bool haveDefinitions = parser.isSet(u"defs"_s) || parser.isSet(u"recording-defs"_s);
+    if (parser.isSet(u"mapped"_s) && !haveDefinitions)
+        return fail(badOptions, u"--mapped needs --defs FILE or --recording-defs"_s);
+
+    double rateHz = 0.0;
+    if (parser.isSet(u"rate"_s)) {
+        bool ok = false;
+        rateHz = parser.value(u"rate"_s).toDouble(&ok);
+        // The export dialog's range: rows per second up to a kilohertz.
+        if (!ok || !(rateHz >= 0 && rateHz <= 1000))
+            return fail(badOptions, u"--rate expects 0 to 1000 rows per second (0 for one row "
+                                    "per recorded line), got '%1'"_s.arg(parser.value(u"rate"_s)));
+    }
+    QStringList columns;
+    if (parser.isSet(u"signals"_s)) {
+        columns = parser.value(u"signals"_s).split(u',', Qt::SkipEmptyParts);
+        if (columns.isEmpty())
+            return fail(badOptions, u"No signals selected."_s);
+    }
+
+    const QString recordingPath = positional.at(1);
+    QFile recordingFile(recordingPath);
+    if (!recordingFile.open(QIODevice::ReadOnly))
+        return fail(fileProblem,
+                    u"cannot open %1: %2"_s.arg(recordingPath, recordingFile.errorString()));
+    const std::optional<Recording> recording = RecordingReader::read(recordingFile);
+    if (!recording)
+        return fail(fileProblem,
+                    u"cannot read %1: %2"_s.arg(recordingPath, recordingFile.errorString()));
+    if (recording->isEmpty())
+        return fail(fileProblem, u"%1 holds no recorded lines"_s.arg(recordingPath));
+    for (const QString &name : std::as_const(columns)) {
+        if (recording->signalIndex(name) < 0)
+            return fail(badOptions, u"signal '%1' does not occur in %2"_s.arg(name, recordingPath));
+    }
+
+    std::unique_ptr<SignalDefinitions> definitions;
+    if (haveDefinitions) {
+        const QString path = parser.isSet(u"defs"_s) ? parser.value(u"defs"_s)
+                                                     : recordingDefinitionsPath(recordingPath);
+        definitions = std::make_unique<SignalDefinitions>(path);
+        if (!definitions->parse())
+            return fail(fileProblem, definitions->lastError());
+    }
+
+    SignalsCsvExport::Options options;
+    options.signalNames = columns.isEmpty() ? recording->signalNames() : columns;
+    options.rateHz = rateHz;
+    options.applyMappings = parser.isSet(u"mapped"_s);
+    options.definitions = definitions.get();
+    const CsvFile::Writer write = [&](QIODevice &device) {
+        return signalsTable ? SignalsCsvExport::write(*recording, options, device)
+                            : EventsCsvExport::write(*recording, definitions.get(), device);
+    };
+
+    if (parser.isSet(u"output"_s)) {
+        QString error;
+        if (!CsvFile::save(parser.value(u"output"_s), write, &error))
+            return fail(fileProblem, u"%1: %2"_s.arg(parser.value(u"output"_s), error));
+        return 0;
+    }
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !write(out) || !out.flush())
+        return fail(fileProblem, u"could not write standard output: %1"_s.arg(out.errorString()));
+    return 0;
+}
