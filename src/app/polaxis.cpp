@@ -1,6 +1,7 @@
 #include "polaxis.h"
 
 #include "connectioncontrols.h"
+#include "csvexportrunner.h"
 #include "dashboardrouter.h"
 #include "framepacer.h"
 #include "layoutcontroller.h"
@@ -114,6 +115,16 @@ void Polaxis::buildCentralArea()
     setCentralWidget(central);
     m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
     m_layouts = std::make_unique<LayoutController>(this, m_scene);
+    m_exports = std::make_unique<CsvExportRunner>(
+        this, CsvExportRunner::Hooks{[this] { return ensurePlaybackLoaded(); },
+                                     [this] { return &m_engine->recording(); },
+                                     [this]() -> const SignalDefinitions * {
+                                         return m_activeDefinitions ? m_activeDefinitions
+                                                                    : projectDefinitions();
+                                     },
+                                     [this](const QString &text, int timeoutMs) {
+                                         statusBar()->showMessage(text, timeoutMs);
+                                     }});
 
     connect(m_paletteList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { m_scene->addWidgetFromPalette(item->text()); });
@@ -125,9 +136,10 @@ void Polaxis::connectActions()
     connect(m_toolbars->saveLayoutAction, &QAction::triggered, this, &Polaxis::saveButton);
     connect(m_toolbars->loadLayoutAction, &QAction::triggered, this, &Polaxis::loadButton);
     connect(m_toolbars->recordAction, &QAction::triggered, this, &Polaxis::recordButton);
-    // The exports are not wired yet: their actions do nothing.
     connect(m_toolbars->stopAction, &QAction::triggered, this, &Polaxis::stopButton);
     connect(m_toolbars->playAction, &QAction::triggered, this, &Polaxis::playButton);
+    connect(m_toolbars->signalsAction, &QAction::triggered, this, &Polaxis::exportButton);
+    connect(m_toolbars->eventsAction, &QAction::triggered, this, &Polaxis::exportEventsButton);
 
     connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
     connect(m_project, &ProjectSession::closeRequested, this,
@@ -652,6 +664,12 @@ void Polaxis::loadButton()
     qCDebug(lcWindow) << "Layout loaded";
 }
 
-void Polaxis::exportButton() {}
+void Polaxis::exportButton()
+{
+    m_exports->exportSignals(projectDir());
+}
 
-void Polaxis::exportEventsButton() {}
+void Polaxis::exportEventsButton()
+{
+    m_exports->exportEvents(projectDir());
+}

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ConnectionControls;
+class CsvExportRunner;
 class DashboardRouter;
 class DesignScene;
 class LayoutController;
@@ -150,6 +151,7 @@ private:
     QListWidget *m_paletteList = nullptr;
     std::unique_ptr<DashboardRouter> m_router;
     std::unique_ptr<LayoutController> m_layouts;
+    std::unique_ptr<CsvExportRunner> m_exports;
     SerialManager *m_serial = nullptr;
     ProjectSession *m_project = nullptr;
     ConnectionControls *m_connection = nullptr;

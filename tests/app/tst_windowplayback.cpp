@@ -1,10 +1,12 @@
 // Playback through the real window: a recording chosen, played, paused,
 // scrubbed and interpreted with its own definitions, reaching the widgets.
+#include "app/exportcsvdialog.h"
 #include "app/polaxis.h"
 #include "app/startup.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 #include "capturingwidget.h"
+#include "common/clirun.h"
 #include "common/modaldriver.h"
 #include "common/ptypair.h"
 #include "playback/signalplaybackengine.h"
@@ -15,11 +17,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
@@ -88,6 +93,7 @@ private slots:
     void vanishedRecordingIsReported();
     void playOptionSelectsTheRecording();
     void recordedRunReplaysExactly();
+    void exportsMatchTheCommandLine();
 
 private:
     QString recording(const QString &name, const QByteArray &lines);
@@ -401,6 +407,57 @@ void TestWindowPlayback::recordedRunReplaysExactly()
     }
     // The last frame: a changed, b carried and mapped (10 raw is 1.0).
     QCOMPARE(seen, (QList<QPair<QString, double>>{{u"a"_s, 2.0}, {u"b"_s, 1.0}}));
+}
+
+void TestWindowPlayback::exportsMatchTheCommandLine()
+{
+    const QString path = recording(
+        u"run.rec"_s, "0 a=1 b=10\n0.25 ST_motor=RUN\n0.5 ERR=E1 b=25\n0.75 RAW say \"hi\", all\n"
+                      "1 a=3\n");
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    QVERIFY(window.openRecording(path));
+    const QString signalsFile = m_project + u"/exports/window-signals.csv"_s;
+    const QString eventsFile = m_project + u"/exports/window-events.csv"_s;
+
+    ModalDriver driver;
+    driver.expect<ExportCsvDialog>([](ExportCsvDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        list->findItems(u"b"_s, Qt::MatchExactly).first()->setSelected(true);
+        list->findItems(u"a"_s, Qt::MatchExactly).first()->setSelected(true);
+        dialog->findChild<QDoubleSpinBox *>()->setValue(3);
+        dialog->findChild<QCheckBox *>()->setChecked(true);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const auto saveAs = [](const QString &file) {
+        return [file](QFileDialog *dialog) {
+            dialog->selectFile(file);
+            static_cast<QDialog *>(dialog)->accept(); // as Save does
+        };
+    };
+    driver.expect<QFileDialog>(saveAs(signalsFile));
+    window.exportButton();
+    QVERIFY(driver.done());
+    QCOMPARE(window.statusBar()->currentMessage(), u"CSV exported \u2192 window-signals.csv"_s);
+    driver.expect<QFileDialog>(saveAs(eventsFile));
+    window.exportEventsButton();
+    QVERIFY(driver.done());
+
+    QFile windowSignals(signalsFile), windowEvents(eventsFile);
+    QVERIFY(windowSignals.open(QIODevice::ReadOnly));
+    QVERIFY(windowEvents.open(QIODevice::ReadOnly));
+    const QString definitions = m_project + u"/dashboard_signals.def"_s;
+    const CliRun cliSignals =
+        runCli({u"export"_s, u"signals"_s, path, u"--signals"_s, u"b,a"_s, u"--rate"_s, u"3"_s,
+                u"--mapped"_s, u"--defs"_s, definitions});
+    const CliRun cliEvents = runCli({u"export"_s, u"events"_s, path, u"--defs"_s, definitions});
+    QCOMPARE(cliSignals.status, 0);
+    QCOMPARE(cliEvents.status, 0);
+    const QByteArray shown = windowSignals.readAll();
+    QCOMPARE(shown, cliSignals.out);
+    QCOMPARE(windowEvents.readAll(), cliEvents.out);
+    QVERIFY2(shown.startsWith("time,Beta(mapped),Alpha(mapped)\n0.000000,1,1\n"),
+             shown.constData());
 }
 
 QTEST_MAIN(TestWindowPlayback)
