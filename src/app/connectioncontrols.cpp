@@ -88,7 +88,7 @@ void ConnectionControls::connectClicked()
     }
     SerialSettings settings;
     settings.portName = m_portCombo->currentText();
-    // A typed rate is taken as written when it is a positive whole number;
+    // A typed rate is taken as it stands when it is a positive whole number;
     // anything else is refused rather than replaced by another rate.
     bool ok = false;
     const QString typed = m_baudCombo->currentText().trimmed();

@@ -6,7 +6,7 @@
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
 #include "widgets/dashboardwidgetfactory.h"
-#include "widgets/probewidget.h"
+#include "common/probewidget.h"
 
 #include <QDir>
 #include <QFile>

@@ -34,7 +34,7 @@ QByteArray TestCliParse::run(const QStringList &arguments, const QByteArray &inp
 
 void TestCliParse::jsonEventsOfAFile()
 {
-    // The fixture holds every worked example of the line protocol, a blank
+    // The fixture holds lines of every kind the protocol knows, a blank
     // line, non-finite numbers, tabs, UTF-8, an invalid byte, a CR LF and a
     // last line without a line feed.
     const QString dir = QStringLiteral(POLAXIS_TESTDATA_DIR) + u"/parse/"_s;
