@@ -124,6 +124,8 @@ private slots:
     void unpluggedDeviceIsReconnected();
     void typedRateMustBeANumber();
     void modeStaysVisibleBesideMessages();
+    void modeActionsLookPressed();
+    void keysReachTheirActions();
     void closingAsksToSaveAChangedLayout_data();
     void closingAsksToSaveAChangedLayout();
     void failedOpenIsReported();
@@ -574,6 +576,55 @@ void TestMainWindow::modeStaysVisibleBesideMessages()
     QCOMPARE(label->text(), u"Design Mode"_s);
     window.designButton();
     QCOMPARE(label->text(), u"Idle"_s);
+}
+
+void TestMainWindow::modeActionsLookPressed()
+{
+    Polaxis window;
+    QAction *design = action(window, u"Design"_s);
+    QAction *record = action(window, u"Record"_s);
+    QVERIFY(design->isCheckable() && record->isCheckable());
+    design->trigger();
+    QVERIFY(design->isChecked());
+    // Record cannot start without a port: the press does not stay in.
+    ModalDriver driver;
+    driver.expect<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    record->trigger();
+    QVERIFY(driver.done());
+    QVERIFY(!record->isChecked());
+    QVERIFY(design->isChecked());
+    design->trigger();
+    QVERIFY(!design->isChecked());
+    QCOMPARE(window.mode(), Polaxis::Idle);
+}
+
+void TestMainWindow::keysReachTheirActions()
+{
+    Polaxis window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ModalDriver driver;
+    QString seen;
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        seen += dialog->windowTitle() + u'|';
+        dialog->reject();
+    });
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        seen += dialog->windowTitle() + u'|';
+        dialog->reject();
+    });
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        seen += box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_F1);
+    QVERIFY(driver.done());
+    QCOMPARE(seen, u"Save Layout|Load Layout|Polaxis Help"_s);
+    QVERIFY(action(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::closingAsksToSaveAChangedLayout_data()
