@@ -145,7 +145,7 @@ void Polaxis::connectActions()
 
     // Keys that work anywhere in the window.
     auto *quit = new QAction(u"Quit"_s, this);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     auto *help = new QAction(u"Help"_s, this);
     help->setShortcut(QKeySequence::HelpContents);

@@ -617,13 +617,19 @@ void TestMainWindow::keysReachTheirActions()
         seen += box->windowTitle();
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-    QTest::keyClick(&window, Qt::Key_F1);
-    QVERIFY(driver.done());
+    // Each dialog takes the focus; the window has it back for the next key.
+    const auto press = [&window](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, key, modifiers);
+    };
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_O, Qt::ControlModifier);
+    press(Qt::Key_F1, Qt::NoModifier);
     QCOMPARE(seen, u"Save Layout|Load Layout|Polaxis Help"_s);
+    QVERIFY(driver.done());
     QVERIFY(action(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
-    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());
 }
 
