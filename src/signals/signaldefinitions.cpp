@@ -1,6 +1,7 @@
 #include "signaldefinitions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -80,6 +81,11 @@ void SignalDefinitions::clear()
 bool SignalDefinitions::parse()
 {
     clear();
+    const QFileInfo info(m_filePath);
+    if (info.exists() && !info.isFile()) {
+        m_lastError = u"Not a regular file: %1"_s.arg(m_filePath);
+        return false;
+    }
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         m_lastError = u"Could not open file: %1"_s.arg(m_filePath);
@@ -87,10 +93,22 @@ bool SignalDefinitions::parse()
     }
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
+    // What an over-long line keeps for its warning.
+    constexpr qsizetype KeptStart = 60;
+    // Read at most one character past the bound: a piece that long is the
+    // start of an over-long line, and the rest of it is read and dropped in
+    // pieces of that size until one comes back shorter (its end).
+    constexpr qsizetype Piece = MaxLineLength + 1;
     int lineNumber = 0;
     QString line;
-    while (in.readLineInto(&line)) {
+    while (in.readLineInto(&line, Piece)) {
         ++lineNumber;
+        if (line.size() == Piece) {
+            m_ignored.append({lineNumber, line.left(KeptStart).trimmed(), true});
+            while (line.size() == Piece && in.readLineInto(&line, Piece)) {
+            }
+            continue;
+        }
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u"//") || trimmed.startsWith(u"/*"))
             continue;

@@ -2,7 +2,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,8 @@ private slots:
     void textModelAndWarnings();
     void exitStatus_data();
     void exitStatus();
+    void refusesWhatIsNotARegularFile();
+    void overlongLineIsReported();
 };
 
 void TestCliDefs::jsonModel()
@@ -125,6 +130,52 @@ void TestCliDefs::exitStatus()
     QCOMPARE(run.status, status);
     if (!stderrText.isNull())
         QCOMPARE(QString::fromUtf8(run.err), stderrText);
+}
+
+void TestCliDefs::refusesWhatIsNotARegularFile()
+{
+    // A FIFO nobody writes to would block the open; a device never ends.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"dashboard_signals.def"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, u"/dev/null"_s}) {
+        for (const QStringList &options : {QStringList{}, QStringList{u"--json"_s}}) {
+            const Run run = cli(QStringList{u"defs"_s} + options + QStringList{path});
+            QCOMPARE(run.status, 2);
+            QCOMPARE(QString::fromUtf8(run.err), u"Not a regular file: %1\n"_s.arg(path));
+            QVERIFY(run.out.isEmpty());
+        }
+    }
+}
+
+void TestCliDefs::overlongLineIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dashboard_signals.def"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray longLabel(200 * 1024, 'x');
+    file.write("DASHBOARD_SIGNAL(a, \"A\", M)\nDASHBOARD_SIGNAL(big, \"" + longLabel
+               + "\", M)\nDASHBOARD_SIGNAL(b, \"B\", M)\n");
+    file.close();
+
+    const Run text = cli({u"defs"_s, path});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.startsWith("Signals (2):\n  a  \"A\""), text.out.constData());
+    QCOMPARE(QString::fromUtf8(text.err),
+             path
+                 + u":2: warning: longer than 65536 characters, skipped: "
+                   "DASHBOARD_SIGNAL(big, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n"_s);
+
+    const Run json = cli({u"defs"_s, u"--json"_s, path});
+    QCOMPARE(json.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(root[u"signals"].toArray().size(), 2);
+    QCOMPARE(root[u"ignored"].toArray(),
+             (QJsonArray{QJsonObject{
+                 {u"line"_s, 2},
+                 {u"text"_s, QString::fromLatin1("DASHBOARD_SIGNAL(big, \"" + longLabel.left(37))},
+                 {u"tooLong"_s, true}}}));
 }
 
 QTEST_GUILESS_MAIN(TestCliDefs)

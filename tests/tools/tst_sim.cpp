@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,8 @@ private slots:
     void streamsExactlyTheDeclaredSignalsStatesAndErrors();
     void seedRepeats();
     void ptyStreamReachesSerialManagerWithoutLoss();
+    void refusedArguments_data();
+    void refusedArguments();
 };
 
 void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
@@ -150,6 +154,38 @@ void TestSim::ptyStreamReachesSerialManagerWithoutLoss()
     for (qsizetype i = 1; i < stamps.size(); ++i)
         QVERIFY2(std::abs((stamps.at(i) - stamps.at(i - 1)) * rate - 1) < 0.01,
                  qPrintable(u"gap after line %1"_s.arg(i)));
+}
+
+void TestSim::refusedArguments_data()
+{
+    // "FIFO" stands for a FIFO nobody writes to, made by the test.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("definitions from a device")
+        << QStringList{u"--defs"_s, u"/dev/null"_s} << 2 << u"Not a regular file: /dev/null\n"_s;
+    QTest::newRow("definitions from a FIFO")
+        << QStringList{u"--defs"_s, u"FIFO"_s} << 2 << u"Not a regular file: FIFO\n"_s;
+}
+
+void TestSim::refusedArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"fifo.def"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    arguments.replaceInStrings(u"FIFO"_s, fifo);
+    message.replace(u"FIFO"_s, fifo);
+
+    QProcess process;
+    process.start(QStringLiteral(POLAXIS_SIM), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), message);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
 QTEST_MAIN(TestSim)

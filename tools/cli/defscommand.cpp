@@ -65,8 +65,12 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
         errorArray.append(
             QJsonObject{{u"name"_s, e.name}, {u"code"_s, e.code}, {u"text"_s, e.text}});
     QJsonArray ignoredArray;
-    for (const IgnoredLine &line : defs.ignoredLines())
-        ignoredArray.append(QJsonObject{{u"line"_s, line.line}, {u"text"_s, line.text}});
+    for (const IgnoredLine &line : defs.ignoredLines()) {
+        QJsonObject entry{{u"line"_s, line.line}, {u"text"_s, line.text}};
+        if (line.tooLong)
+            entry.insert(u"tooLong"_s, true);
+        ignoredArray.append(entry);
+    }
     return QJsonObject{{u"signals"_s, signalArray}, {u"mappings"_s, mappingArray},
                        {u"groups"_s, groupArray},   {u"states"_s, stateArray},
                        {u"errors"_s, errorArray},   {u"ignored"_s, ignoredArray}};
@@ -171,8 +175,13 @@ int runDefsCommand(const QStringList &arguments)
         out << q.name << ' ' << q.rawText << " -> " << formatNumber(defs.toPhysical(q.name, q.raw))
             << '\n';
     out.flush();
-    for (const IgnoredLine &line : defs.ignoredLines())
-        err << defs.filePath() << ':' << line.line << ": warning: declares nothing: " << line.text
-            << '\n';
+    for (const IgnoredLine &line : defs.ignoredLines()) {
+        err << defs.filePath() << ':' << line.line << ": warning: ";
+        if (line.tooLong)
+            err << "longer than " << SignalDefinitions::MaxLineLength
+                << " characters, skipped: " << line.text << "...\n";
+        else
+            err << "declares nothing: " << line.text << '\n';
+    }
     return 0;
 }
