@@ -71,6 +71,7 @@ private slots:
     void ptyStreamReachesSerialManagerWithoutLoss();
     void refusedArguments_data();
     void refusedArguments();
+    void boundsAreAccepted();
 };
 
 void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
@@ -166,6 +167,22 @@ void TestSim::refusedArguments_data()
         << QStringList{u"--defs"_s, u"/dev/null"_s} << 2 << u"Not a regular file: /dev/null\n"_s;
     QTest::newRow("definitions from a FIFO")
         << QStringList{u"--defs"_s, u"FIFO"_s} << 2 << u"Not a regular file: FIFO\n"_s;
+
+    const QString rateMessage =
+        u"polaxis-sim: --rate expects lines per second from 0.01 to 10000000\n"_s;
+    for (const QString &rate : {u"1e22"_s, u"inf"_s, u"-inf"_s, u"nan"_s, u"0"_s, u"-5"_s,
+                                u"0.001"_s, u"10000001"_s, u"fast"_s}) {
+        QTest::addRow("rate %s", qPrintable(rate))
+            << QStringList{u"--defs"_s, demoDefs, u"--rate"_s, rate, u"--count"_s, u"10"_s} << 1
+            << rateMessage;
+    }
+    const QString durationMessage =
+        u"polaxis-sim: --duration expects seconds from 0 to 1000000000\n"_s;
+    for (const QString &duration : {u"nan"_s, u"inf"_s, u"-1"_s, u"1e10"_s, u"soon"_s}) {
+        QTest::addRow("duration %s", qPrintable(duration))
+            << QStringList{u"--defs"_s, demoDefs, u"--duration"_s, duration, u"--burst"_s} << 1
+            << durationMessage;
+    }
 }
 
 void TestSim::refusedArguments()
@@ -186,6 +203,20 @@ void TestSim::refusedArguments()
     QCOMPARE(process.exitCode(), status);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), message);
     QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+void TestSim::boundsAreAccepted()
+{
+    // The fastest and slowest rates and a zero duration still run and end.
+    QCOMPARE(runSim({u"--rate"_s, u"10000000"_s, u"--duration"_s, u"0.0001"_s, u"--burst"_s})
+                 .count('\n'),
+             1000);
+    const QList<QByteArray> slow =
+        runSim({u"--rate"_s, u"0.01"_s, u"--count"_s, u"2"_s, u"--burst"_s, u"--timestamps"_s})
+            .split('\n');
+    QCOMPARE(slow.size(), 3);
+    QVERIFY2(slow.at(1).startsWith("100.000 "), slow.at(1).constData());
+    QVERIFY(runSim({u"--duration"_s, u"0"_s}).isEmpty());
 }
 
 QTEST_MAIN(TestSim)
