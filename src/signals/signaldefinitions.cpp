@@ -9,10 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Numbers are ASCII digits: with Unicode properties on (which identifiers
+// need), \d would also match digits of other scripts that no conversion
+// reads.
 const QRegularExpression &mappingPattern()
 {
     static const QRegularExpression re(
-        uR"re(^\s*DASHBOARD_MAPPING\s*\(\s*(\w+)\s*,\s*(-?\d+\.?\d*)\s*,\s*(-?\d+\.?\d*)\s*\))re"_s,
+        uR"re(^\s*DASHBOARD_MAPPING\s*\(\s*(\w+)\s*,\s*(-?[0-9]+\.?[0-9]*)\s*,\s*(-?[0-9]+\.?[0-9]*)\s*\))re"_s,
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -44,7 +47,7 @@ const QRegularExpression &statePattern()
 const QRegularExpression &errorPattern()
 {
     static const QRegularExpression re(
-        uR"re(^\s*DASHBOARD_ERROR\s*\(\s*(\w+)\s*,\s*(-?\d+)\s*,\s*"([^"]+)"\s*\))re"_s,
+        uR"re(^\s*DASHBOARD_ERROR\s*\(\s*(\w+)\s*,\s*(-?[0-9]+)\s*,\s*"([^"]+)"\s*\))re"_s,
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -122,7 +125,14 @@ bool SignalDefinitions::parseLine(const QString &line)
 {
     QRegularExpressionMatch m = mappingPattern().match(line);
     if (m.hasMatch()) {
-        SignalMapping mapping{m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble()};
+        // A number too large for a double does not convert: such a mapping
+        // would turn every value of its signals into inf or nan.
+        bool offsetOk = false;
+        bool scaleOk = false;
+        SignalMapping mapping{m.captured(1), m.captured(2).toDouble(&offsetOk),
+                              m.captured(3).toDouble(&scaleOk)};
+        if (!offsetOk || !scaleOk)
+            return false;
         if (!m_firstMapping.contains(mapping.name))
             m_firstMapping.insert(mapping.name, int(m_mappings.size()));
         m_mappings.append(mapping);

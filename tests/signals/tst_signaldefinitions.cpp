@@ -77,6 +77,16 @@ void TestSignalDefinitions::grammar_data()
     QTest::newRow("mapping leading point") << u"DASHBOARD_MAPPING(M, .5, 2)"_s << u""_s;
     QTest::newRow("mapping plus sign") << u"DASHBOARD_MAPPING(M, +5, 2)"_s << u""_s;
     QTest::newRow("mapping exponent") << u"DASHBOARD_MAPPING(M, 1e3, 2)"_s << u""_s;
+    QTest::newRow("mapping overflowing a double")
+        << u"DASHBOARD_MAPPING(M, 1%1, 2)"_s.arg(QString(400, u'0')) << u""_s;
+    QTest::newRow("mapping scale overflowing a double")
+        << u"DASHBOARD_MAPPING(M, 0, -1%1.5)"_s.arg(QString(400, u'0')) << u""_s;
+    QTest::newRow("mapping with many digits")
+        << u"DASHBOARD_MAPPING(M, 0.%1, 1%2)"_s.arg(QString(300, u'0'), QString(300, u'0'))
+        << u"map:M=0,1e+300"_s;
+    QTest::newRow("mapping in Arabic-Indic digits")
+        << u"DASHBOARD_MAPPING(M, \u0665, \u0662)"_s << u""_s;
+    QTest::newRow("mapping in fullwidth digits") << u"DASHBOARD_MAPPING(M, 1, \uff12)"_s << u""_s;
     QTest::newRow("mapping blanks everywhere")
         << u"  DASHBOARD_MAPPING ( M ,  1.25 ,\t-2 )"_s << u"map:M=1.25,-2"_s;
     QTest::newRow("signal") << u"DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)"_s
@@ -104,6 +114,8 @@ void TestSignalDefinitions::grammar_data()
                            << u"err:E_HOT=17|Too hot"_s;
     QTest::newRow("error negative code") << u"DASHBOARD_ERROR(E, -3, \"x\")"_s << u"err:E=-3|x"_s;
     QTest::newRow("error hex code") << u"DASHBOARD_ERROR(E, 0x10, \"x\")"_s << u""_s;
+    QTest::newRow("error code in Arabic-Indic digits")
+        << u"DASHBOARD_ERROR(E, \u0661\u0667, \"x\")"_s << u""_s;
     QTest::newRow("error code beyond 32 bits")
         << u"DASHBOARD_ERROR(E, 4294967296, \"x\")"_s << u"err:E=0|x"_s;
     QTest::newRow("macro inside a block comment")

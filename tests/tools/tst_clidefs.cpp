@@ -32,6 +32,9 @@ Run cli(const QStringList &arguments)
 }
 
 const QString fixture = QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/edge-cases.def");
+// Numbers that do not convert to a finite double: both lines declare nothing.
+const QString hugeMapping = u"DASHBOARD_MAPPING(HUGE, 1%1, 1)"_s.arg(QString(400, u'0'));
+const QString arabicMapping = u"DASHBOARD_MAPPING(ARABIC, \u0665, \u0662)"_s;
 
 } // namespace
 
@@ -81,7 +84,9 @@ void TestCliDefs::jsonModel()
                  QJsonObject{{u"line"_s, 1}, {u"text"_s, u"#pragma once"_s}},
                  QJsonObject{{u"line"_s, 4}, {u"text"_s, u"DASHBOARD_MAPPING(M, 1e3, 2)"_s}},
                  QJsonObject{{u"line"_s, 10}, {u"text"_s, u"DASHBOARD_ERROR(E2, 0x10, \"x\")"_s}},
-                 QJsonObject{{u"line"_s, 13}, {u"text"_s, u"*/"_s}}}));
+                 QJsonObject{{u"line"_s, 13}, {u"text"_s, u"*/"_s}},
+                 QJsonObject{{u"line"_s, 14}, {u"text"_s, hugeMapping}},
+                 QJsonObject{{u"line"_s, 15}, {u"text"_s, arabicMapping}}}));
     QCOMPARE(
         root[u"physical"].toArray(),
         (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}},
@@ -99,9 +104,12 @@ void TestCliDefs::textModelAndWarnings()
     QVERIFY(out.contains(u"ST_G_S  \"early\""_s));
     QVERIFY(out.endsWith(u"rpm 10 -> 25\n"_s));
     const QStringList warnings = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(warnings.size(), 4);
+    QCOMPARE(warnings.size(), 6);
     QCOMPARE(warnings.at(1),
              fixture + u":4: warning: declares nothing: DASHBOARD_MAPPING(M, 1e3, 2)"_s);
+    QCOMPARE(warnings.at(4), fixture + u":14: warning: declares nothing: "_s + hugeMapping);
+    QCOMPARE(warnings.at(5), fixture + u":15: warning: declares nothing: "_s + arabicMapping);
+    QVERIFY(out.contains(u"Mappings (1):\n  M  offset 5  scale 2\n"_s));
 }
 
 void TestCliDefs::exitStatus_data()

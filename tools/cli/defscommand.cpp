@@ -49,8 +49,9 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
             QJsonObject{{u"name"_s, s.name}, {u"label"_s, s.label}, {u"mapping"_s, s.mapping}});
     QJsonArray mappingArray;
     for (const SignalMapping &m : defs.mappingList())
-        mappingArray.append(
-            QJsonObject{{u"name"_s, m.name}, {u"offset"_s, m.offset}, {u"scale"_s, m.scale}});
+        mappingArray.append(QJsonObject{{u"name"_s, m.name},
+                                        {u"offset"_s, jsonNumber(m.offset)},
+                                        {u"scale"_s, jsonNumber(m.scale)}});
     QJsonArray groupArray;
     for (const StateGroupInfo &g : defs.groupList())
         groupArray.append(QJsonObject{{u"id"_s, g.id}, {u"label"_s, g.label}});
