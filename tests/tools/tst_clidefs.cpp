@@ -47,6 +47,7 @@ private slots:
     void textModelAndWarnings();
     void exitStatus_data();
     void exitStatus();
+    void undeclaredSignalIsRefused();
     void refusesWhatIsNotARegularFile();
     void overlongLineIsReported();
 };
@@ -54,7 +55,7 @@ private slots:
 void TestCliDefs::jsonModel()
 {
     const Run run = cli({u"defs"_s, u"--json"_s, u"--to-physical"_s, u"rpm=10"_s,
-                         u"--to-physical"_s, u"other=-2.5"_s, fixture});
+                         u"--to-physical"_s, u"visible=-2.5"_s, fixture});
     QCOMPARE(run.status, 0);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
@@ -90,7 +91,7 @@ void TestCliDefs::jsonModel()
     QCOMPARE(
         root[u"physical"].toArray(),
         (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}},
-                    QJsonObject{{u"name"_s, u"other"_s}, {u"raw"_s, -2.5}, {u"value"_s, -2.5}}}));
+                    QJsonObject{{u"name"_s, u"visible"_s}, {u"raw"_s, -2.5}, {u"value"_s, -2.5}}}));
 }
 
 void TestCliDefs::textModelAndWarnings()
@@ -138,6 +139,26 @@ void TestCliDefs::exitStatus()
     QCOMPARE(run.status, status);
     if (!stderrText.isNull())
         QCOMPARE(QString::fromUtf8(run.err), stderrText);
+}
+
+void TestCliDefs::undeclaredSignalIsRefused()
+{
+    const QStringList queries{u"--to-physical"_s, u"nosuch=1"_s,      u"--to-physical"_s,
+                              u"rpm=10"_s,        u"--to-physical"_s, u"RPM=2"_s};
+    const QString warnings =
+        u"polaxis-cli defs: signal 'nosuch' is not declared in %1\n"
+        "polaxis-cli defs: signal 'RPM' is not declared in %1\n"_s.arg(fixture);
+
+    const Run json = cli(QStringList{u"defs"_s, u"--json"_s} + queries + QStringList{fixture});
+    QCOMPARE(json.status, 3);
+    QCOMPARE(QString::fromUtf8(json.err), warnings);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object()[u"physical"].toArray(),
+             (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}}}));
+
+    const Run text = cli(QStringList{u"defs"_s} + queries + QStringList{fixture});
+    QCOMPARE(text.status, 3);
+    QVERIFY(QString::fromUtf8(text.err).startsWith(warnings));
+    QVERIFY(text.out.endsWith("Errors (1):\n  E  -3  \"x\"\nrpm 10 -> 25\n"));
 }
 
 void TestCliDefs::refusesWhatIsNotARegularFile()

@@ -156,6 +156,21 @@ int runDefsCommand(const QStringList &arguments)
         return 2;
     }
 
+    // A value for a signal the file does not declare would be the raw value
+    // passed through: a result that looks right and is not.
+    bool allDeclared = true;
+    for (qsizetype i = 0; i < queries.size();) {
+        if (defs.signalInfo(queries.at(i).name)) {
+            ++i;
+            continue;
+        }
+        err << "polaxis-cli defs: signal '" << queries.at(i).name << "' is not declared in "
+            << defs.filePath() << '\n';
+        queries.removeAt(i);
+        allDeclared = false;
+    }
+    const int status = allDeclared ? 0 : 3;
+
     if (parser.isSet(u"json"_s)) {
         QJsonObject root = modelToJson(defs);
         if (!queries.isEmpty()) {
@@ -168,7 +183,7 @@ int runDefsCommand(const QStringList &arguments)
             root.insert(u"physical"_s, physical);
         }
         out << QJsonDocument(root).toJson(QJsonDocument::Indented);
-        return 0;
+        return status;
     }
 
     printModel(out, defs);
@@ -184,5 +199,5 @@ int runDefsCommand(const QStringList &arguments)
         else
             err << "declares nothing: " << line.text << '\n';
     }
-    return 0;
+    return status;
 }
