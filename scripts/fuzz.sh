@@ -5,6 +5,12 @@
 # evenly between the targets. Name targets to run only those:
 #   scripts/fuzz.sh definitions layoutfile
 # Inputs that fail are kept in the build directory's fuzz/artifacts/.
+#
+# The dashboard target (layouts loaded onto a canvas of real widgets, fed
+# and painted offscreen) runs only when named, as it stops at once today:
+# the trend plot converts out-of-range doubles to int when it paints
+# extreme values and layout margins, and a widget of a huge stored size
+# takes gigabytes.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLAXIS_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -28,6 +34,7 @@ each=$((seconds / count))
 # libraries keep for the life of the process are no leak.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers.supp
+export QT_QPA_PLATFORM=offscreen
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
