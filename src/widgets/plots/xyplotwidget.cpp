@@ -223,17 +223,33 @@ std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::ranges() const
                                scaleY ? m_points.yExtent() : std::nullopt)};
 }
 
-QRect XYPlotWidget::plotRectFor(const XYScale::Range &x) const
+QStringList XYPlotWidget::yLabels(const XYScale::Range &y) const
+{
+    if (!m_config.showGrid)
+        return {valueText(y.hi), valueText(y.lo)};
+    QStringList labels;
+    for (int i = 0; i <= gridDivisions; ++i)
+        labels.append(valueText(XYScale::along(y.hi, y.lo, double(i) / gridDivisions)));
+    return labels;
+}
+
+QRect XYPlotWidget::plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const
 {
     if (width() < 40 || height() < 40)
         return QRect();
     const QFontMetrics metrics(m_font);
     const int titleHeight = title().isEmpty() ? 0 : metrics.height() + 4;
+    // The Y labels get the room they need beyond the usual 40 pixels: a label
+    // cut at the widget's edge would read as another number.
+    int labelColumn = axisLabelWidth;
+    const QStringList labels = yLabels(y);
+    for (const QString &label : labels)
+        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(label) + 6);
     // Room on the right for half of the widest X label, centred on the edge.
     const int advance = metrics.horizontalAdvance(valueText(x.hi));
-    const int left = margin + axisLabelWidth;
+    const int left = margin + labelColumn;
     const int top = titleHeight + margin;
-    const int w = width() - advance / 2 - 2 * margin - axisLabelWidth - 6;
+    const int w = width() - advance / 2 - 2 * margin - labelColumn - 6;
     const int h = height() - titleHeight - 2 * margin - metrics.height() - 6;
     if (w <= 0 || h <= 0)
         return QRect();
@@ -242,13 +258,14 @@ QRect XYPlotWidget::plotRectFor(const XYScale::Range &x) const
 
 QRect XYPlotWidget::plotRect() const
 {
-    return plotRectFor(ranges().first);
+    const auto [x, y] = ranges();
+    return plotRectFor(x, y);
 }
 
 XYScale XYPlotWidget::scale() const
 {
     const auto [x, y] = ranges();
-    return XYScale(plotRectFor(x), x, y);
+    return XYScale(plotRectFor(x, y), x, y);
 }
 
 void XYPlotWidget::paintEvent(QPaintEvent *)
@@ -289,7 +306,6 @@ void XYPlotWidget::drawGrid(QPainter &painter, const XYScale &scale) const
 {
     const QRect &plot = scale.plot();
     const XYScale::Range &x = scale.xRange();
-    const XYScale::Range &y = scale.yRange();
     const QFontMetrics metrics(m_font);
     const QPen linePen(QColor(210, 210, 210), 1);
     painter.save();
@@ -304,13 +320,14 @@ void XYPlotWidget::drawGrid(QPainter &painter, const XYScale &scale) const
             QRect(column - advance / 2, plot.bottom() + 2, advance + 2, metrics.height()),
             Qt::AlignCenter | Qt::TextDontClip, label);
     }
+    const QStringList labels = yLabels(scale.yRange());
+    const int labelWidth = plot.left() - margin - 6;
     for (int i = 0; i <= gridDivisions; ++i) {
         const int row = scale.gridY(i, gridDivisions);
         painter.setPen(linePen);
         painter.drawLine(plot.left(), row, plot.right(), row);
-        const QString label = valueText(XYScale::along(y.hi, y.lo, double(i) / gridDivisions));
         painter.setPen(Qt::black);
-        painter.drawText(QRect(margin, row - 8, axisLabelWidth - 6, 16), rightAligned, label);
+        painter.drawText(QRect(margin, row - 8, labelWidth, 16), rightAligned, labels[i]);
     }
     painter.restore();
 }
@@ -321,15 +338,23 @@ void XYPlotWidget::drawEndLabels(QPainter &painter, const XYScale &scale) const
     const QFontMetrics metrics(m_font);
     const QString xHi = valueText(scale.xRange().hi);
     const int baseline = plot.bottom() + metrics.ascent() + 2;
-    painter.drawText(QRect(margin, plot.top() - 2, axisLabelWidth - 6, 16), rightAligned,
-                     valueText(scale.yRange().hi));
-    painter.drawText(QRect(margin, plot.bottom() - 12, axisLabelWidth - 6, 16), rightAligned,
-                     valueText(scale.yRange().lo));
+    const QStringList labels = yLabels(scale.yRange());
+    const int labelWidth = plot.left() - margin - 6;
+    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned, labels[0]);
+    painter.drawText(QRect(margin, plot.bottom() - 12, labelWidth, 16), rightAligned, labels[1]);
     painter.drawText(QPoint(plot.left(), baseline), valueText(scale.xRange().lo));
     painter.drawText(QPoint(plot.right() - metrics.horizontalAdvance(xHi), baseline), xHi);
 }
 
 namespace {
+// The middle of the pixel a point maps to: a dot drawn around it is centred
+// on that pixel, and a one-pixel line through it covers one pixel, not
+// halves of two.
+QPointF pixelCentre(const XYScale &scale, const QPointF &point)
+{
+    return QPointF(scale.xOf(point.x()) + 0.5, scale.yOf(point.y()) + 0.5);
+}
+
 // Alpha of point i of n, oldest first: from transparent for the oldest up to
 // opaque for the newest.
 int fadedAlpha(qsizetype i, qsizetype n)
@@ -344,14 +369,13 @@ void XYPlotWidget::drawLines(QPainter &painter, const XYScale &scale) const
     if (n < 2)
         return;
     QColor color = pointColor();
-    QPoint from(scale.xOf(m_points.at(0).x()), scale.yOf(m_points.at(0).y()));
+    QPointF from = pixelCentre(scale, m_points.at(0));
     for (qsizetype i = 1; i < n; ++i) {
-        const QPointF &point = m_points.at(i);
-        const QPoint to(scale.xOf(point.x()), scale.yOf(point.y()));
+        const QPointF to = pixelCentre(scale, m_points.at(i));
         // Each segment fades with its newer end, so the line ages with the dots.
         color.setAlpha(fadedAlpha(i, n));
         painter.setPen(QPen(color, 1));
-        painter.drawLine(from, to);
+        painter.drawLine(QLineF(from, to));
         from = to;
     }
 }
@@ -367,6 +391,6 @@ void XYPlotWidget::drawPoints(QPainter &painter, const XYScale &scale) const
         color.setAlpha(newest ? 255 : fadedAlpha(i, n));
         painter.setBrush(color);
         const qreal radius = newest ? newestRadius : oldRadius;
-        painter.drawEllipse(QPointF(scale.xOf(point.x()), scale.yOf(point.y())), radius, radius);
+        painter.drawEllipse(pixelCentre(scale, point), radius, radius);
     }
 }

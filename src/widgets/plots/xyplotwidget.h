@@ -72,7 +72,9 @@ protected:
 private:
     // The X and Y ranges of the next paint.
     std::pair<XYScale::Range, XYScale::Range> ranges() const;
-    QRect plotRectFor(const XYScale::Range &x) const;
+    QRect plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const;
+    // The Y labels top to bottom: one per grid row, or the two ends.
+    QStringList yLabels(const XYScale::Range &y) const;
     void drawGrid(QPainter &painter, const XYScale &scale) const;
     void drawEndLabels(QPainter &painter, const XYScale &scale) const;
     void drawLines(QPainter &painter, const XYScale &scale) const;
@@ -81,7 +83,7 @@ private:
 
     static constexpr int gridDivisions = 5;
     static constexpr int margin = 8;
-    // Room left of the plot area for the Y labels.
+    // Room left of the plot area for the Y labels, where they fit in it.
     static constexpr int axisLabelWidth = 40;
     static constexpr int oldRadius = 1;
     static constexpr int newestRadius = 3;
