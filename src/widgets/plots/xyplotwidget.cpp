@@ -292,8 +292,15 @@ void XYPlotWidget::paintEvent(QPaintEvent *)
     const QString title = this->title();
     if (!title.isEmpty()) {
         const int titleHeight = plot.top() - margin;
-        painter.drawText(QRect(plot.left(), plot.top() - titleHeight, plot.width(), titleHeight),
-                         Qt::AlignCenter, title);
+        QRect band(plot.left(), plot.top() - titleHeight, plot.width(), titleHeight);
+        // Signal labels are long: a title wider than the plot area is
+        // centred on the whole widget, and shortened with an ellipsis only
+        // when even that is too narrow.
+        const QFontMetrics metrics(m_font);
+        if (metrics.horizontalAdvance(title) > band.width())
+            band = QRect(0, band.top(), width(), titleHeight);
+        painter.drawText(band, Qt::AlignCenter,
+                         metrics.elidedText(title, Qt::ElideRight, band.width()));
     }
 
     painter.setRenderHint(QPainter::Antialiasing, true);

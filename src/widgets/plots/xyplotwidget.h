@@ -53,6 +53,8 @@ public:
     // "<X label> vs <Y label>", each the signal's label in the project's
     // definitions or else its name; empty when neither signal is set.
     QString title() const;
+    // The font of the title and the labels.
+    const QFont &titleFont() const { return m_font; }
     // The area inside the frame for the current size and ranges; empty when
     // the widget is too small to draw one.
     QRect plotRect() const;

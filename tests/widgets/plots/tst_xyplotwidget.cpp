@@ -112,6 +112,7 @@ private slots:
     void connectPointsLine();
     void title_data();
     void title();
+    void longTitleCentredOnTheWidget();
     void tooSmallShowsOnlyBackground_data();
     void tooSmallShowsOnlyBackground();
     void configRoundTripAndTolerantReading();
@@ -436,6 +437,23 @@ void TestXYPlotWidget::title()
     QCOMPARE(plotArea.top() > 8, !title.isEmpty());
     const QRect band(plotArea.left(), 0, plotArea.width(), plotArea.top() - 8);
     QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, band) > 0, !title.trimmed().isEmpty());
+}
+
+// Signal labels make long titles: wider than the plot area, the title is
+// centred on the whole widget so that it is read in full.
+void TestXYPlotWidget::longTitleCentredOnTheWidget()
+{
+    XYPlotWidget plot;
+    plot.loadConfig(QJsonObject{{u"xSignal"_s, u"rpm"_s}, {u"ySignal"_s, u"torque"_s}});
+    const QImage image = PixelProbe::render(plot, QSize(200, 170));
+    const QRect plotArea = plot.plotRect();
+    const QRect band(0, 0, image.width(), plotArea.top() - 8);
+    const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark, band);
+    const int advance = QFontMetrics(plot.titleFont()).horizontalAdvance(plot.title());
+    QVERIFY(advance > plotArea.width() && advance < image.width());
+    QVERIFY(ink.left() < plotArea.left());
+    QVERIFY2(std::abs(ink.width() - advance) <= 3, qPrintable(QString::number(ink.width())));
+    QVERIFY(std::abs(ink.center().x() - image.width() / 2) <= 2);
 }
 
 void TestXYPlotWidget::tooSmallShowsOnlyBackground_data()
