@@ -21,6 +21,7 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/xyplotwidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -490,6 +491,8 @@ void Polaxis::resetPlots()
     for (DashboardItem *item : items) {
         if (auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget()))
             plot->clearData();
+        else if (auto *xy = qobject_cast<XYPlotWidget *>(item->dashboardWidget()))
+            xy->clearPoints();
     }
 }
 
