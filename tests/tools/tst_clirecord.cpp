@@ -4,6 +4,7 @@
 
 #include "playback/recordingreader.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,7 +105,12 @@ void TestCliRecord::stopSignalWritesEverything()
         expected += QByteArray::number(n) + ".000000 seq=" + QByteArray::number(n) + '\n';
     }
     QVERIFY(pty.write(device));
-    QTRY_COMPARE_WITH_TIMEOUT(pty.pendingInput(), 0, 30000);
+    // Every line taken in by the recorder before it is told to stop; the
+    // child may still be starting on a busy machine.
+    QDeadlineTimer drained(30000);
+    while (pty.pendingInput() != 0 && !drained.hasExpired())
+        QTest::qWait(10);
+    QCOMPARE(pty.pendingInput(), 0);
     QCOMPARE(::kill(pid_t(recorder.process.processId()), signalNumber), 0);
     QVERIFY(recorder.process.waitForFinished(10000));
     QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
