@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -153,9 +154,10 @@ private:
     Q_NEVER_INLINE void enter(qint64 tMs, double first)
     {
         const int x = m_scale.xOfTime(tMs);
-        // A step pen never moves left: a time stepping back stays on the
-        // current column, as do all times up to it.
-        if (!m_open || (m_steps ? x > m_x : x != m_x)) {
+        // A time stepping back (the wall clock set back, a recording whose
+        // times run backwards) opens a column to the left, as the pen of the
+        // literal form moves there.
+        if (!m_open || x != m_x) {
             open(x, first);
             m_firstMs = tMs;
             m_lastMs = lastTimeInColumn(x, tMs);
@@ -209,17 +211,19 @@ private:
         int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
         int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
         if (m_steps) {
-            // The pen enters at the height it held, moves there from the
-            // previous column, and covers every height it took here.
+            // The pen enters at the height it held, covers every height it
+            // took here, and holds that height only on its way right: a move
+            // left draws no hold.
             if (m_hasPrevious) {
                 low = std::min(low, m_previousLastY);
                 high = std::max(high, m_previousLastY);
-                m_lines.append(QLine(m_previousX, m_previousLastY, m_x, m_previousLastY));
+                if (m_x > m_previousX)
+                    m_lines.append(QLine(m_previousX, m_previousLastY, m_x, m_previousLastY));
             }
         } else if (m_hasPrevious) {
             const int shareLow = std::max(low, m_previousLow);
             const int shareHigh = std::min(high, m_previousHigh);
-            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow
+            const bool covered = std::abs(m_x - m_previousX) <= 1 && m_previousLastY > shareLow
                                  && m_previousLastY < shareHigh && firstY > shareLow
                                  && firstY < shareHigh;
             if (!covered)

@@ -39,7 +39,7 @@ public:
                           QList<QLine> &lines);
     // Step style by columns: the same steps with all jumps inside one pixel
     // column merged into one vertical line spanning them. A stamp stepping
-    // back stays on the current column.
+    // back moves the pen left without a hold, as in the literal form.
     static void columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
                                 QList<QLine> &lines);
 };

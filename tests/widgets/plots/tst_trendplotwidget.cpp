@@ -74,7 +74,7 @@ QList<QLine> linearColumnsOf(const QList<QPoint> &points)
             const QPoint &to = points[i];
             const int shareLow = std::max(low, previousLow);
             const int shareHigh = std::min(high, previousHigh);
-            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow
+            const bool covered = std::abs(to.x() - from.x()) <= 1 && from.y() > shareLow
                                  && from.y() < shareHigh && to.y() > shareLow && to.y() < shareHigh;
             if (!covered)
                 lines.append(QLine(from, to));
@@ -89,8 +89,9 @@ QList<QLine> linearColumnsOf(const QList<QPoint> &points)
 }
 
 // The column lines of TrendCurve::columnStepLines, walked sample by sample:
-// the pen starts at the last sample before the window (or the first), moves
-// right only, and each column's jumps merge into one vertical line.
+// the pen starts at the last sample before the window (or the first), holds
+// its height only when it moves right, and the jumps of each stay on one
+// column merge into one vertical line.
 QList<QLine> stepColumnsOf(const TrendHistory::Buffer &buffer, const TrendScale &scale)
 {
     QList<QLine> lines;
@@ -115,9 +116,10 @@ QList<QLine> stepColumnsOf(const TrendHistory::Buffer &buffer, const TrendScale 
             continue;
         const int x = scale.xOfTime(buffer[m].tMs);
         const int y = scale.yOfValue(buffer[m].value);
-        if (x > cx) {
+        if (x != cx) {
             flushColumn();
-            lines.append(QLine(cx, cy, x, cy));
+            if (x > cx)
+                lines.append(QLine(cx, cy, x, cy));
             cx = x;
             low = high = cy;
         }
@@ -149,6 +151,11 @@ void compareColumnsWithEverySample(const TrendHistory::Buffer &buffer, const Tre
     QVERIFY2(expected.size() >= leastLines, qPrintable(QString::number(expected.size())));
     QCOMPARE(lines, expected);
 }
+
+// Times of the samples: in order, with the wall clock set back twice by 2.5 s
+// (as a time server does), or with a stretch of a recording whose times run
+// backwards.
+enum class Timeline { Forward, SetBack, RunningBackwards };
 
 std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names,
                                               const QJsonObject &config = {})
@@ -471,22 +478,44 @@ private slots:
     {
         QTest::addColumn<bool>("stepStyle");
         QTest::addColumn<double>("noise");
-        QTest::newRow("linear noisy") << false << 4.0;
-        QTest::newRow("linear smooth") << false << 0.0;
-        QTest::newRow("linear noise as wide as the wave") << false << 20.0;
-        QTest::newRow("step noisy") << true << 4.0;
-        QTest::newRow("step noise as wide as the wave") << true << 20.0;
+        QTest::addColumn<int>("timeline");
+        const int forward = int(Timeline::Forward);
+        QTest::newRow("linear noisy") << false << 4.0 << forward;
+        QTest::newRow("linear smooth") << false << 0.0 << forward;
+        QTest::newRow("linear noise as wide as the wave") << false << 20.0 << forward;
+        QTest::newRow("step noisy") << true << 4.0 << forward;
+        QTest::newRow("step noise as wide as the wave") << true << 20.0 << forward;
+        for (const bool step : {false, true}) {
+            const QByteArray style = step ? "step" : "linear";
+            QTest::newRow(style + ", clock set back") << step << 4.0 << int(Timeline::SetBack);
+            QTest::newRow(style + ", smooth, clock set back")
+                << step << 0.0 << int(Timeline::SetBack);
+            QTest::newRow(style + ", times running backwards")
+                << step << 4.0 << int(Timeline::RunningBackwards);
+        }
     }
     void fastDrawingMatchesEverySample()
     {
         QFETCH(bool, stepStyle);
         QFETCH(double, noise);
+        QFETCH(int, timeline);
+        const auto timeOf = [&](int i) {
+            switch (Timeline(timeline)) {
+            case Timeline::Forward:
+                break;
+            case Timeline::SetBack:
+                return i - 2500 * (int(i >= 3000) + int(i >= 6500));
+            case Timeline::RunningBackwards:
+                return i < 4000 ? i : (i < 6000 ? 8000 - i : i - 4000);
+            }
+            return i;
+        };
         TrendHistory history;
         QRandomGenerator random(7);
         for (int i = 0; i < 10000; ++i) {
             const double v =
                 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
-            history.store(u"a"_s, i, std::round(v * 2) / 2, stepStyle);
+            history.store(u"a"_s, timeOf(i), std::round(v * 2) / 2, stepStyle);
         }
         const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2,
                                16 + noise / 2);
@@ -536,15 +565,16 @@ private slots:
         QTest::addColumn<bool>("stepStyle");
         QTest::addColumn<int>("perMs");
         QTest::addColumn<bool>("withNaN");
-        QTest::addColumn<bool>("backwards");
-        QTest::addColumn<qint64>("rewind"); // 0: none
+        QTest::addColumn<int>("stepBackMs"); // every 700 ms; 0: none
+        QTest::addColumn<qint64>("rewind");  // 0: none
         for (const bool step : {false, true}) {
             const QByteArray style = step ? "step" : "linear";
-            QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << qint64(0);
-            QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << false << qint64(0);
-            QTest::newRow(style + ", stamps stepping back")
-                << step << 5 << false << true << qint64(0);
-            QTest::newRow(style + ", rewound") << step << 8 << true << false << qint64(4321);
+            QTest::newRow(style + ", 20 per ms") << step << 20 << false << 0 << qint64(0);
+            QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << 0 << qint64(0);
+            QTest::newRow(style + ", stamps stepping back") << step << 5 << false << 3 << qint64(0);
+            QTest::newRow(style + ", clock set back by 400 ms")
+                << step << 5 << false << 400 << qint64(0);
+            QTest::newRow(style + ", rewound") << step << 8 << true << 0 << qint64(4321);
         }
     }
     void runsGiveTheStrokesOfEverySample()
@@ -552,15 +582,14 @@ private slots:
         QFETCH(bool, stepStyle);
         QFETCH(int, perMs);
         QFETCH(bool, withNaN);
-        QFETCH(bool, backwards);
+        QFETCH(int, stepBackMs);
         QFETCH(qint64, rewind);
         const QString a = u"a"_s;
         TrendHistory history;
         QRandomGenerator random(11);
         qint64 t = 0;
         for (int ms = 0; ms < 6000; ++ms) {
-            // Every 700 ms the clock steps back by 3 ms.
-            t = backwards && ms % 700 == 699 ? t - 3 : t + 1;
+            t = stepBackMs && ms % 700 == 699 ? t - stepBackMs : t + 1;
             for (int k = 0; k < perMs; ++k) {
                 double v = 10.0 * std::sin(ms / 300.0) + random.bounded(4.0);
                 if (withNaN && random.bounded(50) == 0)
