@@ -15,7 +15,8 @@ class TrendScale;
 // a small fraction of the vertices; it is gathered while the buffer's runs
 // are walked, so it costs per millisecond of the window, not per sample.
 // Each fills a list given by the caller (emptied first), so that its
-// capacity is reused.
+// capacity is reused. Infinite values are passed over as if they had not
+// been stored (TrendHistory::isDrawable).
 class TrendCurve
 {
 public:

@@ -13,8 +13,13 @@ bool TrendHistory::sameValue(double a, double b)
 namespace {
 void addToRun(TrendHistory::Buffer::Run &run, double value)
 {
-    run.last = value;
     ++run.count;
+    if (!TrendHistory::isDrawable(value))
+        return;
+    if (!run.drawable)
+        run.first = value;
+    run.drawable = true;
+    run.last = value;
     if (std::isnan(value)) {
         run.hasNaN = true;
         return;
@@ -27,7 +32,6 @@ TrendHistory::Buffer::Run startRun(qint64 tMs, double value)
 {
     TrendHistory::Buffer::Run run;
     run.tMs = tMs;
-    run.first = value;
     run.lo = std::numeric_limits<double>::infinity();
     run.hi = -std::numeric_limits<double>::infinity();
     addToRun(run, value);
@@ -157,7 +161,7 @@ std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStri
         samples->walkFrom(
             firstAtOrAfter(*samples, windowStartMs),
             [&](const Sample &s) {
-                if (!std::isnan(s.value)) {
+                if (std::isfinite(s.value)) {
                     lo = std::min(lo, s.value);
                     hi = std::max(hi, s.value);
                     any = true;

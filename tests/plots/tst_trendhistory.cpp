@@ -152,7 +152,13 @@ private slots:
         history.store(u"a"_s, 0, 100, true); // older than the window start: not counted
         history.store(u"a"_s, 1000, 3, true);
         history.store(u"a"_s, 2000, std::numeric_limits<double>::quiet_NaN(), true);
+        // Infinities are no part of the extent, alone or in a run.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        history.store(u"a"_s, 2500, inf, true);
+        history.store(u"a"_s, 2700, -inf, true);
         history.store(u"a"_s, 3000, -2, true);
+        history.store(u"a"_s, 3000, inf, true);
+        history.store(u"a"_s, 3000, -inf, true);
         history.store(u"b"_s, 1500, 50, true);
         const auto extent = history.visibleExtent({u"a"_s}, {}, 1000);
         QVERIFY(extent);

@@ -95,27 +95,32 @@ QList<QLine> linearColumnsOf(const QList<QPoint> &points)
 QList<QLine> stepColumnsOf(const TrendHistory::Buffer &buffer, const TrendScale &scale)
 {
     QList<QLine> lines;
-    if (buffer.empty())
+    // Infinities are not drawn: the walk is over the other samples.
+    QList<TrendHistory::Sample> drawn;
+    for (const TrendHistory::Sample &sample : buffer)
+        if (!std::isinf(sample.value))
+            drawn.append(sample);
+    if (drawn.isEmpty())
         return lines;
     const qint64 start = scale.windowStartMs();
-    const qsizetype count = qsizetype(buffer.size());
+    const qsizetype count = drawn.size();
     qsizetype j = 0;
-    while (j < count && buffer[j].tMs < start)
+    while (j < count && drawn[j].tMs < start)
         ++j;
     j = j == 0 ? 0 : j - 1;
-    int cx = scale.xOfTime(std::max(buffer[j].tMs, start));
-    int cy = scale.yOfValue(buffer[j].value);
+    int cx = scale.xOfTime(std::max(drawn[j].tMs, start));
+    int cy = scale.yOfValue(drawn[j].value);
     int low = cy;
     int high = cy;
     const auto flushColumn = [&] {
         if (low < high)
             lines.append(QLine(cx, low, cx, high));
     };
-    for (qsizetype m = j + 1; m < count && buffer[m].tMs <= scale.windowEndMs(); ++m) {
-        if (buffer[m].tMs < start)
+    for (qsizetype m = j + 1; m < count && drawn[m].tMs <= scale.windowEndMs(); ++m) {
+        if (drawn[m].tMs < start)
             continue;
-        const int x = scale.xOfTime(buffer[m].tMs);
-        const int y = scale.yOfValue(buffer[m].value);
+        const int x = scale.xOfTime(drawn[m].tMs);
+        const int y = scale.yOfValue(drawn[m].value);
         if (x != cx) {
             flushColumn();
             if (x > cx)
@@ -393,6 +398,46 @@ private slots:
                          .isEmpty());
     }
 
+    // An infinity has no height: it is left out of the curve and of the
+    // autoscaled range, which the finite values 0 and 10 make -1 to 11.
+    void infinitiesDrawNoStroke_data()
+    {
+        QTest::addColumn<bool>("stepStyle");
+        QTest::newRow("linear") << false;
+        QTest::newRow("step") << true;
+    }
+    void infinitiesDrawNoStroke()
+    {
+        QFETCH(bool, stepStyle);
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        auto plot =
+            externalPlot({u"a"_s}, {{u"sampleAndHold"_s, stepStyle}, {u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        const QList<QPair<double, double>> deliveries{
+            {1.0, 0.0}, {3.0, inf}, {5.0, 10.0}, {7.0, -inf}, {7.5, inf}};
+        for (const auto &[tSec, value] : deliveries)
+            plot->setValueForSignalAt(u"a"_s, value, tSec);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const TrendScale scale(area, 10000, 10000, -1, 11);
+        // Held at 10 after 5 s, through both infinities.
+        for (const qint64 t : {6000, 8000, 9900}) {
+            const int y = scale.yOfValue(10.0);
+            QVERIFY2(!rowsOf(image, scale.xOfTime(t), Qt::black, y - 2, y + 2).isEmpty(),
+                     qPrintable(QString::number(t)));
+        }
+        QVERIFY(!rowsOf(image, scale.xOfTime(2000), Qt::black, scale.yOfValue(0.0) - 2,
+                        scale.yOfValue(0.0) + 2)
+                     .isEmpty());
+        // Nothing reaches the edges of the range.
+        for (int x = area.left() + 2; x < area.right() - 2; ++x) {
+            QVERIFY2(rowsOf(image, x, Qt::black, area.top() + 1, area.top() + 4).isEmpty(),
+                     qPrintable(QString::number(x)));
+            QVERIFY2(rowsOf(image, x, Qt::black, area.bottom() - 4, area.bottom() - 1).isEmpty(),
+                     qPrintable(QString::number(x)));
+        }
+    }
+
     void hoverReadOut()
     {
         auto plot = externalPlot({u"a"_s}, {{u"showGrid"_s, false}});
@@ -565,16 +610,23 @@ private slots:
         QTest::addColumn<bool>("stepStyle");
         QTest::addColumn<int>("perMs");
         QTest::addColumn<bool>("withNaN");
+        QTest::addColumn<bool>("withInfinities");
         QTest::addColumn<int>("stepBackMs"); // every 700 ms; 0: none
         QTest::addColumn<qint64>("rewind");  // 0: none
         for (const bool step : {false, true}) {
             const QByteArray style = step ? "step" : "linear";
-            QTest::newRow(style + ", 20 per ms") << step << 20 << false << 0 << qint64(0);
-            QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << 0 << qint64(0);
-            QTest::newRow(style + ", stamps stepping back") << step << 5 << false << 3 << qint64(0);
+            QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << 0 << qint64(0);
+            QTest::newRow(style + ", 3 per ms with NaN")
+                << step << 3 << true << false << 0 << qint64(0);
+            QTest::newRow(style + ", 3 per ms with infinities")
+                << step << 3 << false << true << 0 << qint64(0);
+            QTest::newRow(style + ", 2 per ms with infinities and NaN")
+                << step << 2 << true << true << 0 << qint64(0);
+            QTest::newRow(style + ", stamps stepping back")
+                << step << 5 << false << false << 3 << qint64(0);
             QTest::newRow(style + ", clock set back by 400 ms")
-                << step << 5 << false << 400 << qint64(0);
-            QTest::newRow(style + ", rewound") << step << 8 << true << 0 << qint64(4321);
+                << step << 5 << false << false << 400 << qint64(0);
+            QTest::newRow(style + ", rewound") << step << 8 << true << true << 0 << qint64(4321);
         }
     }
     void runsGiveTheStrokesOfEverySample()
@@ -582,6 +634,7 @@ private slots:
         QFETCH(bool, stepStyle);
         QFETCH(int, perMs);
         QFETCH(bool, withNaN);
+        QFETCH(bool, withInfinities);
         QFETCH(int, stepBackMs);
         QFETCH(qint64, rewind);
         const QString a = u"a"_s;
@@ -594,6 +647,11 @@ private slots:
                 double v = 10.0 * std::sin(ms / 300.0) + random.bounded(4.0);
                 if (withNaN && random.bounded(50) == 0)
                     v = std::nan("");
+                // Scattered infinities, and a stretch of them across the
+                // window start.
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                if (withInfinities && (random.bounded(40) == 0 || (ms > 1900 && ms < 2100)))
+                    v = random.bounded(2) ? inf : -inf;
                 history.store(a, t, std::round(v * 2) / 2, stepStyle);
             }
         }
@@ -612,7 +670,7 @@ private slots:
         double hi = -lo;
         for (auto it = buffer.begin() + TrendHistory::firstAtOrAfter(buffer, now - window);
              it != buffer.end(); ++it) {
-            if (!std::isnan(it->value))
+            if (std::isfinite(it->value))
                 lo = std::min(lo, it->value), hi = std::max(hi, it->value);
         }
         const auto extent = history.visibleExtent({a}, {}, now - window);
