@@ -299,7 +299,7 @@ QColor TrendPlotWidget::seriesColor(qsizetype index)
     return palette[index % 6];
 }
 
-void TrendPlotWidget::paintEvent(QPaintEvent *)
+void TrendPlotWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -324,9 +324,12 @@ void TrendPlotWidget::paintEvent(QPaintEvent *)
                                m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
     const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
 
-    drawBackdrop(painter, scale, background);
+    // A layout may give the widget any size, and a view may show only part
+    // of it: the images of a paint cover only the part being painted.
+    const QRect visible = event->rect() & rect();
+    drawBackdrop(painter, scale, background, visible);
     drawAxes(painter, scale);
-    drawCurves(painter, scale, bases);
+    drawCurves(painter, scale, bases, visible);
     drawHover(painter, scale, bases);
     drawMarkers(painter, scale);
     m_legendHits.clear();
@@ -335,13 +338,13 @@ void TrendPlotWidget::paintEvent(QPaintEvent *)
 
 bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
 {
-    return size == other.size && ratio == other.ratio && background == other.background
-           && plot == other.plot && showGrid == other.showGrid && gridLines == other.gridLines
-           && windowMs == other.windowMs && font == other.font;
+    return size == other.size && visible == other.visible && ratio == other.ratio
+           && background == other.background && plot == other.plot && showGrid == other.showGrid
+           && gridLines == other.gridLines && windowMs == other.windowMs && font == other.font;
 }
 
 void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
-                                   const QColor &background)
+                                   const QColor &background, const QRect &visible)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     // A translucent background lets what lies below show through: drawn
@@ -351,6 +354,7 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
         return;
     }
     const BackdropKey key{size(),
+                          visible,
                           ratio,
                           background.rgba(),
                           scale.plot(),
@@ -360,17 +364,18 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
                           m_font.key()};
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
         // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop =
-            QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                   QImage::Format_RGB32);
+        m_backdrop = QImage(QSize(int(std::ceil(visible.width() * ratio)),
+                                  int(std::ceil(visible.height() * ratio))),
+                            QImage::Format_RGB32);
         m_backdrop.setDevicePixelRatio(ratio);
         QPainter backdrop(&m_backdrop);
         backdrop.setRenderHint(QPainter::Antialiasing, true);
         backdrop.setFont(m_font);
+        backdrop.translate(-visible.topLeft());
         drawStaticParts(backdrop, scale, background);
         m_backdropKey = key;
     }
-    painter.drawImage(QPoint(0, 0), m_backdrop);
+    painter.drawImage(visible.topLeft(), m_backdrop);
 }
 
 // Everything drawn before the curves that does not depend on the value range:
@@ -474,9 +479,12 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
 }
 
 void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
-                                 const QStringList &bases)
+                                 const QStringList &bases, const QRect &visible)
 {
-    m_curvePainter.begin(painter, scale.plot());
+    const QRect area = scale.plot() & visible;
+    if (area.isEmpty())
+        return;
+    m_curvePainter.begin(painter, area);
     for (qsizetype k = 0; k < bases.size(); ++k) {
         const QString &base = bases[k];
         const TrendHistory::Buffer *buffer = m_history.buffer(base);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "plots/trendhistory.h"
+#include "plots/trendplotconfig.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/plots/itimestampedconsumer.h"
 #include "widgets/plots/trendcurvepainter.h"
-#include "plots/trendhistory.h"
-#include "plots/trendplotconfig.h"
 
 #include <QFont>
 #include <QImage>
@@ -85,12 +85,14 @@ private:
     void prune();
     void refresh();
 
-    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background);
+    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
+                      const QRect &visible);
     void drawStaticParts(QPainter &painter, const TrendScale &scale,
                          const QColor &background) const;
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
     void drawAxes(QPainter &painter, const TrendScale &scale) const;
-    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases);
+    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
+                    const QRect &visible);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
     void drawMarkers(QPainter &painter, const TrendScale &scale) const;
     void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
@@ -128,6 +130,7 @@ private:
     struct BackdropKey
     {
         QSize size;
+        QRect visible;
         qreal ratio = 0;
         QRgb background = 0;
         QRect plot;

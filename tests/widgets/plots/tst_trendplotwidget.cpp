@@ -1,3 +1,4 @@
+#include "canvas/dashboarditem.h"
 #include "common/formrows.h"
 #include "plots/trendcurve.h"
 #include "plots/trendscale.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -21,6 +24,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -733,6 +738,41 @@ private slots:
         const bool flat = !std::isfinite(scale.span());
         compareColumnsWithEverySample(*history.buffer(u"a"_s), scale, stepStyle,
                                       width == 1 ? 0 : (flat ? 1 : 50));
+    }
+
+    // A layout may store any size; a trend plot's images cover only what the
+    // view shows of it, so a huge item costs no more than a small one.
+    void hugeItemPaintsOnlyWhatIsShown()
+    {
+        const auto peakResidentBytes = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return qint64(usage.ru_maxrss) * 1024;
+        };
+        QGraphicsScene scene;
+        QGraphicsView view(&scene);
+        view.resize(400, 300);
+        auto *plot = new TrendPlotWidget;
+        plot->setSignalNames({u"a"_s});
+        plot->setExternalClock(true);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 1.0, 5.0);
+        plot->setValueForSignalAt(u"a"_s, 2.0, 9.0);
+        auto *item = new DashboardItem(plot);
+        scene.addItem(item);
+        item->setSize(QSizeF(12000, 12000));
+        QCOMPARE(plot->size(), QSize(12000, 12000));
+        const qint64 before = peakResidentBytes();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage shown = view.viewport()->grab().toImage();
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(grown < 200 * 1024 * 1024, qPrintable(QString::number(grown)));
+        // What is shown is the plot's top left corner: the top border of the
+        // plot area runs across the view.
+        const QPoint corner = view.mapFromScene(item->mapToScene(plot->plotRect().topLeft()));
+        const QRgb border = shown.pixel(corner.x() + 100, corner.y());
+        QVERIFY(qRed(border) == qGreen(border) && qRed(border) < 230);
     }
 
     void configForm()
