@@ -235,7 +235,8 @@ private:
             m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
         for (int i = 0; i < 3 && next - 1 > tMs && m_scale.xOfTime(next - 1) > x; ++i)
             --next;
-        for (int i = 0; i < 3 && m_scale.xOfTime(next) <= x; ++i)
+        for (int i = 0;
+             i < 3 && next < std::numeric_limits<qint64>::max() && m_scale.xOfTime(next) <= x; ++i)
             ++next;
         const qint64 last = next - 1;
         return last > tMs && m_scale.xOfTime(last) == x ? last : tMs;

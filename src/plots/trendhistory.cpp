@@ -1,5 +1,7 @@
 #include "trendhistory.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,7 +83,7 @@ bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool
     if (it != m_buffers.constEnd() && !it->empty()) {
         const Sample &last = it->back();
         if (sameValue(last.value, value)
-            && (sampleAndHold || stampMs - last.tMs < repeatIntervalMs))
+            && (sampleAndHold || saturatingSub(stampMs, last.tMs) < repeatIntervalMs))
             return false;
     }
     append(base, stampMs, value);
@@ -113,7 +115,7 @@ void TrendHistory::pruneBuffer(Buffer &buffer, qint64 windowStartMs)
 void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
 {
     for (Buffer &buffer : m_buffers)
-        pruneBuffer(buffer, nowMs - windowMs);
+        pruneBuffer(buffer, saturatingSub(nowMs, windowMs));
 }
 
 void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
@@ -129,7 +131,7 @@ void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
         if (removed && !buffer.empty())
             buffer.settle(buffer.m_runs.back(),
                           qsizetype(buffer.size()) - buffer.m_runs.back().count);
-        pruneBuffer(buffer, ms - windowMs);
+        pruneBuffer(buffer, saturatingSub(ms, windowMs));
     }
 }
 
@@ -213,4 +215,12 @@ qint64 TrendHistory::truncToMs(double ms)
     if (ms >= limit)
         return std::numeric_limits<qint64>::max();
     return qint64(ms);
+}
+
+qint64 TrendHistory::saturatingSub(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (qSubOverflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return difference;
 }

@@ -146,6 +146,9 @@ public:
     // A time in milliseconds truncated toward zero; values no qint64 can hold
     // are clamped instead of overflowing.
     static qint64 truncToMs(double ms);
+    // a - b, clamped to what a qint64 holds: stamps from a recording or a
+    // playback clock can lie anywhere in its range.
+    static qint64 saturatingSub(qint64 a, qint64 b);
 
 private:
     static bool sameValue(double a, double b);

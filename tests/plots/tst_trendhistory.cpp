@@ -195,6 +195,30 @@ private slots:
         QVERIFY(!TrendHistory::nearest(TrendHistory::Buffer{}, t));
     }
 
+    // Stamps at the ends of qint64, as a recording with absurd times gives
+    // them: storing, pruning and rewinding neither overflow nor lose order.
+    void stampsAtTheEndsOfQint64()
+    {
+        constexpr qint64 earliest = std::numeric_limits<qint64>::min();
+        constexpr qint64 latest = std::numeric_limits<qint64>::max();
+        QCOMPARE(TrendHistory::saturatingSub(latest, -1), latest);
+        QCOMPARE(TrendHistory::saturatingSub(earliest, 1), earliest);
+        QCOMPARE(TrendHistory::saturatingSub(5, 7), qint64(-2));
+        TrendHistory history;
+        QVERIFY(history.store(u"a"_s, earliest, 1, false));
+        QVERIFY(!history.store(u"a"_s, earliest + 10, 1, false)); // a repeat within 50 ms
+        QVERIFY(history.store(u"a"_s, latest, 1, false));         // one long after
+        QVERIFY(!history.store(u"a"_s, earliest, 1, false));      // back again: a repeat
+        history.prune(earliest + 5, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), (QList<qint64>{earliest, latest}));
+        history.rewindTo(earliest + 5, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), QList<qint64>{earliest});
+        QVERIFY(history.store(u"a"_s, latest - 20000, 2, false));
+        QVERIFY(history.store(u"a"_s, latest, 3, false));
+        history.prune(latest, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), (QList<qint64>{latest - 20000, latest}));
+    }
+
     void truncToMs()
     {
         QCOMPARE(TrendHistory::truncToMs(1500.9), qint64(1500));

@@ -131,7 +131,8 @@ void TrendPlotWidget::refresh()
 {
     if (m_externalClock)
         return;
-    if (QDateTime::currentMSecsSinceEpoch() - m_lastSampleMs >= idleRefreshMs) {
+    if (TrendHistory::saturatingSub(QDateTime::currentMSecsSinceEpoch(), m_lastSampleMs)
+        >= idleRefreshMs) {
         prune();
         update();
     }
@@ -431,8 +432,8 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
 {
     const QRect &plot = scale.plot();
     const int n = TrendScale::divisions(m_config.gridLines);
-    const int labelWidth = m_config.leftAxis - 6;
-    const int margin = m_config.margin;
+    const int labelWidth = TrendScale::layoutPixels(m_config.leftAxis) - 6;
+    const int margin = TrendScale::layoutPixels(m_config.margin);
     const QFontMetrics metrics(m_font);
     const int fh = metrics.height();
     const double lo = scale.lo();
@@ -449,7 +450,7 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
                      TrendScale::valueText(lo));
 
     if (lo < 0 && hi > 0) {
-        const int y0 = plot.bottom() - int(plot.height() * ((0 - lo) / scale.span()));
+        const int y0 = scale.yOfValue(0.0);
         QPen zeroPen = plotPen(QColor(60, 60, 60), 2);
         zeroPen.setDashPattern({4, 4});
         painter.setPen(zeroPen);
@@ -468,7 +469,7 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
     painter.setPen(plotPen(Qt::black));
     for (int i = 0; i <= n; ++i) {
         const double fraction = double(i) / n;
-        const double v = hi - fraction * scale.span();
+        const double v = scale.valueAt(fraction);
         if (!TrendScale::showsValueLabel(v, lo, hi))
             continue;
         const QRect box(margin, plot.top() + int(plot.height() * fraction) - fh / 2, labelWidth,

@@ -443,6 +443,75 @@ private slots:
         }
     }
 
+    // Values near the largest double and layout integers at the ends of int
+    // paint a sound picture: a finite range with its zero line, or only the
+    // background where no plot area is left.
+    void extremeValuesAndLayoutIntegers_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QString>("expect");
+        constexpr double largest = std::numeric_limits<double>::max();
+        constexpr int intMax = std::numeric_limits<int>::max();
+        constexpr int intMin = std::numeric_limits<int>::min();
+        QTest::newRow("values -1e308 and 1e308") << QJsonObject() << -1e308 << 1e308 << u"zero"_s;
+        QTest::newRow("largest doubles") << QJsonObject() << -largest << largest << u"zero"_s;
+        QTest::newRow("manual range of the largest doubles")
+            << QJsonObject{{u"autoscale"_s, false}, {u"yMin"_s, -largest}, {u"yMax"_s, largest}}
+            << -1e308 << 1e308 << u"zero"_s;
+        QTest::newRow("margin INT_MAX")
+            << QJsonObject{{u"margin"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("bottomPad INT_MAX")
+            << QJsonObject{{u"bottomPad"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("leftAxis INT_MAX")
+            << QJsonObject{{u"leftAxis"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("leftAxis INT_MIN")
+            << QJsonObject{{u"leftAxis"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
+        // The widget shows the middle of a plot area reaching far beyond it
+        // on all sides, where neither grid nor curve passes.
+        QTest::newRow("margin INT_MIN")
+            << QJsonObject{{u"margin"_s, intMin}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("bottomPad INT_MIN")
+            << QJsonObject{{u"bottomPad"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
+    }
+    void extremeValuesAndLayoutIntegers()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QString, expect);
+        auto plot = externalPlot({u"a"_s}, config);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRgb background = plot->palette().color(QPalette::Window).rgb();
+        const QRect area = plot->plotRect();
+        const auto [lo, hi] = TrendScale::valueRange(plot->config().autoscale, plot->config().yMin,
+                                                     plot->config().yMax, {{low, high}});
+        const TrendScale scale(area, 10000, 10000, lo, hi);
+        if (expect == u"background"_s) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QCOMPARE(image.pixel(x, y), background);
+        } else if (expect == u"held at right"_s) {
+            const int y = scale.yOfValue(high);
+            QVERIFY(!rowsOf(image, image.width() - 12, Qt::black, y - 2, y + 2).isEmpty());
+        } else {
+            // The dashed zero line across the middle, the curve above it.
+            const int y0 = scale.yOfValue(0.0);
+            QVERIFY(std::abs(y0 - area.center().y()) <= 2);
+            int dashes = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                dashes += isCurveColour(image.pixel(x, y0), QColor(60, 60, 60), 30);
+            QVERIFY2(dashes > area.width() / 4, qPrintable(QString::number(dashes)));
+            const int y = scale.yOfValue(high);
+            QVERIFY(y < y0 - area.height() / 4);
+            QVERIFY(!rowsOf(image, scale.xOfTime(8000), Qt::black, y - 2, y + 2).isEmpty());
+        }
+    }
+
     void hoverReadOut()
     {
         auto plot = externalPlot({u"a"_s}, {{u"showGrid"_s, false}});
@@ -689,7 +758,7 @@ private slots:
 
     // Column by column gathering against every sample, for windows with
     // many, few and less than one millisecond per column, sparse samples, and
-    // value ranges that put every value on one edge.
+    // value ranges that put every value on one row.
     void columnsGiveTheLinesOfEverySample_data()
     {
         QTest::addColumn<int>("window");
@@ -734,8 +803,9 @@ private slots:
         }
         history.prune(12000, window);
         const TrendScale scale(QRect(46, 30, width, 344), 12000, window, lo, hi);
-        // On one edge a curve is a single hold.
-        const bool flat = !std::isfinite(scale.span());
+        // A range vastly wider than the values puts them all on one row: the
+        // curve is a single hold.
+        const bool flat = !(hi - lo < 1e300);
         compareColumnsWithEverySample(*history.buffer(u"a"_s), scale, stepStyle,
                                       width == 1 ? 0 : (flat ? 1 : 50));
     }
