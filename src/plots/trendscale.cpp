@@ -90,6 +90,19 @@ TrendScale::valueRange(bool autoscale, double yMin, double yMax,
     return {std::max(min - pad, -largest), std::min(max + pad, largest)};
 }
 
+QList<int> TrendScale::drawnDivisions(int gridLines, int extentPixels)
+{
+    const qint64 n = divisions(gridLines);
+    const qint64 extent = std::max(extentPixels, 1);
+    const qint64 stride = std::max<qint64>(1, (n * minDivisionPixels + extent - 1) / extent);
+    QList<int> drawn;
+    drawn.reserve(n / stride + 2);
+    for (qint64 i = 0; i < n; i += stride)
+        drawn.append(int(i));
+    drawn.append(int(n));
+    return drawn;
+}
+
 QString TrendScale::timeTickLabel(int windowMs, int i, int n)
 {
     const double fraction = double(i) / double(n);

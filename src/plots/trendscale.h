@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -81,6 +82,14 @@ public:
 
     // gridLines below 1 draws a single division: the edges only.
     static int divisions(int gridLines) { return gridLines < 1 ? 1 : gridLines; }
+    // The indices i of the divisions i / n (n = divisions(gridLines), 0 to n)
+    // drawn along an extent of pixels: every stride-th from 0, and n itself,
+    // with the least stride that keeps drawn divisions minDivisionPixels
+    // apart. A layout file can ask for millions of divisions, which no plot
+    // can show and drawing would take seconds of each paint; the dialog's 2
+    // to 12 are all drawn on any plot of a usable size.
+    static constexpr int minDivisionPixels = 3;
+    static QList<int> drawnDivisions(int gridLines, int extentPixels);
     // Time tick label i of n over a window: seconds before now, "-10.000s".
     static QString timeTickLabel(int windowMs, int i, int n);
     static QString valueText(double value);

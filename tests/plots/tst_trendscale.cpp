@@ -175,6 +175,39 @@ private slots:
         QCOMPARE(TrendScale::divisions(7), 7);
     }
 
+    void drawnDivisions_data()
+    {
+        QTest::addColumn<int>("gridLines");
+        QTest::addColumn<int>("extent");
+        QTest::addColumn<QList<int>>("expected"); // empty: checked by spacing only
+        QTest::newRow("dialog's largest on a plot")
+            << 12 << 748 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("twelve on 20 pixels") << 12 << 20 << QList<int>{0, 2, 4, 6, 8, 10, 12};
+        QTest::newRow("below one") << 0 << 100 << QList<int>{0, 1};
+        QTest::newRow("no extent") << 7 << 0 << QList<int>{0, 7};
+        QTest::newRow("100,000 on 748 pixels") << 100000 << 748 << QList<int>{};
+        QTest::newRow("INT_MAX on 748 pixels")
+            << std::numeric_limits<int>::max() << 748 << QList<int>{};
+    }
+    void drawnDivisions()
+    {
+        QFETCH(int, gridLines);
+        QFETCH(int, extent);
+        QFETCH(QList<int>, expected);
+        const QList<int> drawn = TrendScale::drawnDivisions(gridLines, extent);
+        if (!expected.isEmpty())
+            QCOMPARE(drawn, expected);
+        QCOMPARE(drawn.first(), 0);
+        QCOMPARE(drawn.last(), TrendScale::divisions(gridLines));
+        QVERIFY(drawn.size() <= extent / TrendScale::minDivisionPixels + 2);
+        // Every division but the last lies a whole stride from the one before.
+        const double pixelsPerDivision = double(extent) / TrendScale::divisions(gridLines);
+        for (qsizetype k = 1; k + 1 < drawn.size(); ++k) {
+            QCOMPARE(drawn[k] - drawn[k - 1], drawn[1] - drawn[0]);
+            QVERIFY((drawn[k] - drawn[k - 1]) * pixelsPerDivision >= TrendScale::minDivisionPixels);
+        }
+    }
+
     void timeTickLabels()
     {
         QStringList labels;

@@ -400,7 +400,7 @@ void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale
     const int n = TrendScale::divisions(m_config.gridLines);
     const QFontMetrics metrics(m_font);
     painter.setPen(plotPen(Qt::black));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
         const int x = scale.xForFraction(double(i) / n);
         const QString label = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
         const int advance = metrics.horizontalAdvance(label);
@@ -418,11 +418,11 @@ void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
     const QRect &plot = scale.plot();
     const int n = TrendScale::divisions(m_config.gridLines);
     painter.setPen(plotPen(QColor(210, 210, 210)));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
         const int x = scale.xForFraction(double(i) / n);
         painter.drawLine(x, plot.top(), x, plot.bottom());
     }
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.height())) {
         const double y = plot.top() + double(plot.height()) / n * i;
         painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
     }
@@ -461,13 +461,13 @@ void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
 
     // The time labels are part of the backdrop.
     painter.setPen(plotPen(QColor(150, 150, 150)));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
         const int x = scale.xForFraction(double(i) / n);
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
     }
 
     painter.setPen(plotPen(Qt::black));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.height())) {
         const double fraction = double(i) / n;
         const double v = scale.valueAt(fraction);
         if (!TrendScale::showsValueLabel(v, lo, hi))

@@ -331,6 +331,41 @@ private slots:
         QCOMPARE(plot->saveConfig().value(u"timeWindowMs"_s).toInt(), -5);
     }
 
+    // Grid lines by the hundred thousand from a layout file: the plot draws
+    // as many as it can show, each where the loaded division puts it, and
+    // saves the loaded value unchanged.
+    void hugeGridLinesDrawWhatThePlotShows_data()
+    {
+        QTest::addColumn<int>("gridLines");
+        QTest::newRow("100,000") << 100000;
+        QTest::newRow("INT_MAX") << std::numeric_limits<int>::max();
+    }
+    void hugeGridLinesDrawWhatThePlotShows()
+    {
+        QFETCH(int, gridLines);
+        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, gridLines}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const QRgb background = plot->palette().color(QPalette::Window).rgb();
+        // Along a row through the plot, the grid's vertical lines stand
+        // apart, with background between them.
+        const int y = area.top() + area.height() / 3 + 1;
+        QList<int> lines;
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel != background && qRed(pixel) == qBlue(pixel) && qRed(pixel) > 150)
+                lines.append(x);
+        }
+        QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
+        int backgroundRuns = 0;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            backgroundRuns += lines[k] - lines[k - 1] > 1;
+        QVERIFY2(backgroundRuns > lines.size() / 3, qPrintable(QString::number(backgroundRuns)));
+        QCOMPARE(plot->saveConfig().value(u"gridLines"_s).toInt(), gridLines);
+    }
+
     void linearCurvePixels()
     {
         // Range 0..10 manual, 10 s window ending at 10 s: one ramp from 0 to 10.
