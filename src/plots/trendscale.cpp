@@ -13,7 +13,9 @@ using namespace Qt::StringLiterals;
 QRect TrendScale::plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad,
                            int bottomPad)
 {
-    leftAxis = layoutPixels(leftAxis);
+    // An axis band widened for its labels may exceed the bound by as much
+    // as a negative margin asks for.
+    leftAxis = std::clamp(leftAxis, -maxLayoutPixels, 2 * maxLayoutPixels);
     margin = layoutPixels(margin);
     topPad = layoutPixels(topPad);
     bottomPad = layoutPixels(bottomPad);

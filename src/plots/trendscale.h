@@ -25,8 +25,8 @@ public:
     }
 
     // The plot area of a widget of the given size, from layout integers
-    // bounded by layoutPixels; a side that would be smaller than one pixel
-    // is 0.
+    // bounded by layoutPixels (leftAxis by twice that above); a side that
+    // would be smaller than one pixel is 0.
     static QRect plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad,
                           int bottomPad);
 

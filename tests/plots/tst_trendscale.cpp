@@ -33,6 +33,8 @@ private slots:
             << QSize(300, 200) << 40 << intMax << 20 << QRect(40 + far, far + 24, 0, 0);
         QTest::newRow("bottomPad INT_MAX")
             << QSize(300, 200) << 40 << 6 << intMax << QRect(46, 30, 248, 0);
+        QTest::newRow("leftAxis INT_MAX")
+            << QSize(300, 200) << intMax << 6 << 20 << QRect(2 * far + 6, 30, 0, 144);
         QTest::newRow("leftAxis INT_MIN")
             << QSize(300, 200) << intMin << 6 << 20 << QRect(6 - far, 30, 300 + far - 12, 144);
         QTest::newRow("margin INT_MIN")

@@ -503,10 +503,10 @@ private slots:
             << QJsonObject{{u"leftAxis"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
         QTest::newRow("leftAxis INT_MIN")
             << QJsonObject{{u"leftAxis"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
-        // The widget shows the middle of a plot area reaching far beyond it
-        // on all sides, where neither grid nor curve passes.
+        // The plot area reaches far beyond the widget at the top and bottom;
+        // the axis band widens so that the labels start inside the widget.
         QTest::newRow("margin INT_MIN")
-            << QJsonObject{{u"margin"_s, intMin}} << 0.0 << 10.0 << u"background"_s;
+            << QJsonObject{{u"margin"_s, intMin}} << 0.0 << 10.0 << u"axis in view"_s;
         QTest::newRow("bottomPad INT_MIN")
             << QJsonObject{{u"bottomPad"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
     }
@@ -530,6 +530,11 @@ private slots:
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
                     QCOMPARE(image.pixel(x, y), background);
+        } else if (expect == u"axis in view"_s) {
+            QVERIFY2(area.left() > 0 && area.left() < image.width() / 2,
+                     qPrintable(u"%1 %2"_s.arg(area.left()).arg(area.width())));
+            const QRgb axis = image.pixel(area.left(), image.height() / 2);
+            QVERIFY(axis != background && qRed(axis) == qBlue(axis));
         } else if (expect == u"held at right"_s) {
             const int y = scale.yOfValue(high);
             QVERIFY(!rowsOf(image, image.width() - 12, Qt::black, y - 2, y + 2).isEmpty());
@@ -545,6 +550,135 @@ private slots:
             QVERIFY(y < y0 - area.height() / 4);
             QVERIFY(!rowsOf(image, scale.xOfTime(8000), Qt::black, y - 2, y + 2).isEmpty());
         }
+    }
+
+    // Value labels of every width and sign show whole: none runs past the
+    // widget's left edge, where the edge would cut its leading digits or its
+    // minus sign. Where they fit, the plot area is where leftAxis puts it.
+    void valueLabelsShowWhole_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("fitsDefaultAxis");
+        QTest::newRow("-1 to 1") << -0.5 << 0.5 << true;
+        QTest::newRow("0 to 10") << 0.0 << 10.0 << true;
+        QTest::newRow("oil pressure") << 252.788 << 438.74 << false;
+        QTest::newRow("-1.2 to 1.2") << -1.2 << 1.2 << false;
+        QTest::newRow("millions of both signs") << -1234567.0 << 7654321.0 << false;
+        QTest::newRow("small fractions") << 1e-7 << 3e-7 << false;
+        QTest::newRow("small negative values") << -0.000123 << -0.000122 << false;
+        QTest::newRow("largest doubles")
+            << -std::numeric_limits<double>::max() << std::numeric_limits<double>::max() << false;
+    }
+    void valueLabelsShowWhole()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, fitsDefaultAxis);
+        auto plot = externalPlot({u"a"_s}, {{u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        int labelInk = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            // The margin left of the labels stays clear.
+            for (int x = 0; x < 5; ++x)
+                QVERIFY2(qGray(image.pixel(x, y)) > 160, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+            for (int x = 5; x < area.left() - 5; ++x)
+                labelInk += qGray(image.pixel(x, y)) < 128;
+            // Nothing of them reaches into the gap before the plot area.
+            for (int x = area.left() - 5; x < area.left() - 1; ++x)
+                QVERIFY2(qGray(image.pixel(x, y)) > 160, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+        }
+        QVERIFY(labelInk > 50);
+        if (fitsDefaultAxis)
+            QCOMPARE(area, QRect(46, 30, 348, 244));
+        else
+            QVERIFY2(area.left() > 46, qPrintable(QString::number(area.left())));
+    }
+
+    // A label that would overlap one drawn before it is left out: the value
+    // labels stand apart as separate rows of ink, each no taller than one
+    // line of digits, and the time labels as separate words, each no wider
+    // than the widest of them.
+    void overlappingLabelsAreSkipped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("gridLines");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("default size") << QSize(300, 200) << 5 << 0.0 << 10.0;
+        QTest::newRow("narrowest") << QSize(220, 140) << 5 << 0.0 << 10.0;
+        QTest::newRow("zero beside a value label") << QSize(400, 300) << 5 << -1.2 << 10.0;
+        QTest::newRow("twelve divisions on a short plot") << QSize(400, 160) << 12 << -3.0 << 3.0;
+        QTest::newRow("forty divisions from a layout") << QSize(600, 300) << 40 << -3.0 << 7.0;
+    }
+    void overlappingLabelsAreSkipped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, gridLines);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, gridLines}, {u"showGrid"_s, false}});
+        plot->resize(size);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        QFont font = QApplication::font();
+        font.setPointSize(9);
+        const QFontMetrics metrics(font);
+        const auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+
+        // Rows with ink left of the plot area, in runs of neighbouring rows.
+        QList<int> rowRuns;
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < area.left() - 3 && !any; ++x)
+                any = inked(x, y);
+            if (any) {
+                ++run;
+            } else if (run > 0) {
+                rowRuns.append(run);
+                run = 0;
+            }
+        }
+        QVERIFY2(rowRuns.size() >= 3, qPrintable(QString::number(rowRuns.size())));
+        for (const int rows : std::as_const(rowRuns))
+            QVERIFY2(rows <= metrics.capHeight() + 2, qPrintable(QString::number(rows)));
+
+        // Columns with ink below the plot area, in runs split at gaps of three
+        // or more blank columns (the gaps inside a label are narrower).
+        int widestLabel = 0;
+        for (int i = 0; i <= gridLines; ++i)
+            widestLabel =
+                std::max(widestLabel,
+                         metrics.horizontalAdvance(TrendScale::timeTickLabel(10000, i, gridLines)));
+        QList<int> columnRuns;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            bool any = false;
+            for (int y = area.bottom() + 6; y < image.height() && !any; ++y)
+                any = inked(x, y);
+            if (!any)
+                continue;
+            if (first >= 0 && x - last > 3) {
+                columnRuns.append(last - first + 1);
+                first = -1;
+            }
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        columnRuns.append(last - first + 1);
+        QVERIFY2(columnRuns.size() >= 2, qPrintable(QString::number(columnRuns.size())));
+        for (const int columns : std::as_const(columnRuns))
+            QVERIFY2(columns <= widestLabel + 2, qPrintable(QString::number(columns)));
     }
 
     void hoverReadOut()
