@@ -1,6 +1,7 @@
 #include "layoutfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -86,10 +87,16 @@ bool LayoutFile::write(const QString &path, const LayoutDocument &document)
 
 LayoutFile::ReadStatus LayoutFile::read(const QString &path, LayoutDocument *document)
 {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maximumBytes)
+        return ReadStatus::CannotOpen;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;
-    const QByteArray json = file.readAll();
+    // The file may have grown since it was looked at.
+    const QByteArray json = file.read(maximumBytes + 1);
     file.close();
+    if (json.size() > maximumBytes)
+        return ReadStatus::CannotOpen;
     return fromJson(json, document) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
 }

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class TestLayoutFile : public QObject
@@ -25,6 +30,8 @@ private slots:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void readReportsUnopenableFile();
+    void readRefusesAnythingButARegularFile_data();
+    void readRefusesAnythingButARegularFile();
 
 private:
     static LayoutDocument sample(int itemCount);
@@ -177,6 +184,60 @@ void TestLayoutFile::readReportsUnopenableFile()
     QCOMPARE(LayoutFile::read(dir.filePath(u"missing.json"_s), &document),
              LayoutFile::ReadStatus::CannotOpen);
     QCOMPARE(LayoutFile::read(dir.path(), &document), LayoutFile::ReadStatus::CannotOpen);
+}
+
+void TestLayoutFile::readRefusesAnythingButARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<LayoutFile::ReadStatus>("status");
+
+    QTest::newRow("named pipe") << u"fifo"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("endless device") << u"/dev/zero"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("link to a device") << u"link"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("larger than any layout") << u"huge"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("largest layout read") << u"largest"_s << LayoutFile::ReadStatus::InvalidFormat;
+}
+
+// The largest files are sparse: they cost no disk space, only reading.
+void TestLayoutFile::readRefusesAnythingButARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(LayoutFile::ReadStatus, status);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"layout.json"_s);
+    if (kind == u"fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else if (kind == u"huge" || kind == u"largest") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(LayoutFile::maximumBytes + (kind == u"huge" ? 1 : 0)));
+    } else {
+        path = kind;
+    }
+
+    // Something that opened the pipe would wait for this writer and read a
+    // valid layout; a refusal must not open it at all.
+    std::thread writer;
+    if (kind == u"fifo") {
+        writer = std::thread([path] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!::write(fd, "{}", 2);
+                ::close(fd);
+            }
+        });
+    }
+    LayoutDocument document;
+    const LayoutFile::ReadStatus read = LayoutFile::read(path, &document);
+    if (writer.joinable()) {
+        // A reader of our own lets the writer finish.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(fd);
+    }
+    QCOMPARE(read, status);
 }
 
 // Without a GUI application there is no platform to choose; the option that
