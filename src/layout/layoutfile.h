@@ -50,6 +50,8 @@ public:
 
     // Writes through a temporary file that replaces path only once all of
     // it is on disk, so a failed save leaves an existing layout untouched.
+    // In a folder that takes no new file, an existing layout is written in
+    // place instead, and put back as it was if that write fails.
     static bool write(const QString &path, const LayoutDocument &document);
     // CannotOpen also for anything but a regular file of at most
     // maximumBytes: a named pipe would block the window until something

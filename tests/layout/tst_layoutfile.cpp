@@ -1,6 +1,7 @@
 #include "layout/layoutfile.h"
 
 #include "common/filesizelimit.h"
+#include "common/permissionsbind.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,8 @@ private slots:
     void rejectsAnythingButAnObject();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void writesInPlaceInAFolderItCannotWrite_data();
+    void writesInPlaceInAFolderItCannotWrite();
     void readReportsUnopenableFile();
     void readRefusesAnythingButARegularFile_data();
     void readRefusesAnythingButARegularFile();
@@ -175,6 +178,60 @@ void TestLayoutFile::failedWriteKeepsTheOldFile()
     LayoutDocument read;
     QCOMPARE(LayoutFile::read(oldPath, &read), LayoutFile::ReadStatus::Ok);
     QCOMPARE(read.items.size(), 20);
+}
+
+void TestLayoutFile::writesInPlaceInAFolderItCannotWrite_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("over a writable layout") << true << false << true;
+    QTest::newRow("disk full keeps the old layout") << true << true << false;
+    QTest::newRow("new file") << false << false << false;
+}
+
+// A shared folder of layouts: no temporary file can be made beside the
+// layout, which the user may still write.
+void TestLayoutFile::writesInPlaceInAFolderItCannotWrite()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, diskFull);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"layout.json"_s);
+    const QByteArray oldContent = LayoutFile::toJson(sample(1));
+    if (exists)
+        QVERIFY(LayoutFile::write(path, sample(1)));
+    QFile folder(dir.path());
+    const QFileDevice::Permissions writable = folder.permissions();
+    QVERIFY(folder.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    bool saved = false;
+    {
+        PermissionsBind bound;
+        QVERIFY(bound.isActive());
+        QVERIFY(!QFile(dir.filePath(u"probe"_s)).open(QIODevice::WriteOnly));
+        if (diskFull) {
+            // Room for the old layout, which the write in place frees, and
+            // not for the new one.
+            FileSizeLimit limit(oldContent.size() + 100);
+            QVERIFY(limit.isActive());
+            saved = LayoutFile::write(path, sample(20));
+        } else {
+            saved = LayoutFile::write(path, sample(20));
+        }
+    }
+    QVERIFY(folder.setPermissions(writable));
+    QCOMPARE(saved, written);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             exists ? QStringList{u"layout.json"_s} : QStringList());
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written ? LayoutFile::toJson(sample(20)) : oldContent);
+    }
 }
 
 void TestLayoutFile::readReportsUnopenableFile()
