@@ -34,10 +34,13 @@ bool LayoutController::saveLayout(const QString &projectDir)
 
     const QString folder = layoutsFolder(projectDir);
     QDir().mkpath(folder);
-    const QString path = QFileDialog::getSaveFileName(m_window, u"Save Layout"_s,
-                                                      folder + u"/layout.json"_s, fileFilter);
-    if (path.isEmpty())
+    QFileDialog dialog(m_window, u"Save Layout"_s, folder + u"/layout.json"_s, fileFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Load Layout lists only ".json" files: a bare name gets the suffix.
+    dialog.setDefaultSuffix(u"json"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    const QString path = dialog.selectedFiles().constFirst();
 
     document.windowGeometry = m_window->saveGeometry();
     document.windowState = m_window->saveState(0);

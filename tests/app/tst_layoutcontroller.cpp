@@ -5,8 +5,9 @@
 #include "canvas/scenelayout.h"
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
-#include "widgets/dashboardwidgetfactory.h"
 #include "common/probewidget.h"
+#include "layout/layoutfile.h"
+#include "widgets/dashboardwidgetfactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,8 @@ private slots:
     void roundTripReproducesTheDashboard();
     void saveRenumbersStably();
     void saveCancelledWritesNothing();
+    void saveGivesABareNameTheSuffix_data();
+    void saveGivesABareNameTheSuffix();
     void failedSaveKeepsTheOldFile();
     void loadFailures_data();
     void loadFailures();
@@ -233,6 +236,46 @@ void TestLayoutController::saveCancelledWritesNothing()
     QVERIFY(QFileInfo(layouts()).isDir());
     QVERIFY(QDir(layouts()).isEmpty());
     QCOMPARE(item->zValue(), 0.0);
+}
+
+void TestLayoutController::saveGivesABareNameTheSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("bare name") << u"bench"_s << false;
+    QTest::newRow("bare name of an existing layout") << u"bench"_s << true;
+    QTest::newRow("name with the suffix") << u"bench.json"_s << false;
+}
+
+// Load Layout lists only files ending in ".json".
+void TestLayoutController::saveGivesABareNameTheSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    const QString path = layouts() + u"/bench.json"_s;
+    if (exists)
+        writeFile(path, "{}");
+    add(u"Probe"_s, {0, 0}, {100, 100}, 0);
+
+    QString question;
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        messageWatcher = whenShown<QMessageBox>([&](QMessageBox *box) {
+            messageWatcher = nullptr;
+            question = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        fileDialog->selectFile(layouts() + u"/"_s + typed);
+        static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
+    });
+    QVERIFY(LayoutController(window.get(), scene).saveLayout(project.path()));
+
+    QCOMPARE(QDir(layouts()).entryList(QDir::Files), QStringList{u"bench.json"_s});
+    LayoutDocument document;
+    QCOMPARE(LayoutFile::read(path, &document), LayoutFile::ReadStatus::Ok);
+    QCOMPARE(document.items.size(), 1);
+    // Replacing a layout is asked for, whatever name was typed.
+    QCOMPARE(question.contains(u"bench.json"_s), exists);
 }
 
 void TestLayoutController::failedSaveKeepsTheOldFile()
