@@ -86,7 +86,13 @@ bool LayoutController::loadLayoutFile(const QString &path)
     }
 
     SceneLayout::apply(m_scene, document.items);
-    if (!document.windowGeometry.isEmpty())
+    // A stored geometry restored onto a window that is maximised or full
+    // screen resizes its content to the stored normal size inside the filled
+    // frame, leaving a black band. When the layout fills the window anyway,
+    // the window keeps its geometry.
+    const bool filled = m_window->isMaximized() || m_window->isFullScreen();
+    const bool fills = document.isMaximized || document.isFullScreen;
+    if (!document.windowGeometry.isEmpty() && !(filled && fills))
         m_window->restoreGeometry(document.windowGeometry);
     if (!document.windowState.isEmpty())
         m_window->restoreState(document.windowState, 0);

@@ -51,6 +51,8 @@ private slots:
     void loadSkipsUnknownTypesAndDefaultsMissingKeys();
     void loadWithoutWindowKeysKeepsTheWindow();
     void loadTakesTheSceneMode();
+    void loadKeepsAFilledWindowFilled_data();
+    void loadKeepsAFilledWindowFilled();
 
 private:
     // Answers the next file dialog with path (empty: cancel), confirming an
@@ -425,6 +427,47 @@ void TestLayoutController::loadTakesTheSceneMode()
     scene->applyDesignMode(false);
     scene->applyDesignMode(true);
     QVERIFY(scene->dashboardItems().at(0)->childItems().at(1)->isVisible());
+}
+
+void TestLayoutController::loadKeepsAFilledWindowFilled_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("maximised") << false;
+    QTest::newRow("full screen") << true;
+}
+
+// A layout saved from a maximised or full-screen window, loaded while the
+// window is so again: its stored normal geometry must not shrink the window's
+// content inside the filled frame.
+void TestLayoutController::loadKeepsAFilledWindowFilled()
+{
+    QFETCH(bool, fullScreen);
+    const QRect normal = window->geometry();
+    if (fullScreen)
+        window->showFullScreen();
+    else
+        window->showMaximized();
+    QTRY_VERIFY(window->geometry() != normal);
+    const QRect filled = window->geometry();
+
+    LayoutDocument document;
+    document.windowGeometry = window->saveGeometry();
+    document.windowState = window->saveState(0);
+    document.isMaximized = !fullScreen;
+    document.isFullScreen = fullScreen;
+    const QString path = layouts() + u"/filled.json"_s;
+    QDir().mkpath(layouts());
+    QVERIFY(LayoutFile::write(path, document));
+
+    QVERIFY(LayoutController(window.get(), scene).loadLayoutFile(path));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->geometry(), filled);
+    QCOMPARE(window->isFullScreen(), fullScreen);
+    QCOMPARE(window->isMaximized(), !fullScreen);
+
+    // Leaving the filled state goes back to the geometry it had before.
+    window->showNormal();
+    QTRY_COMPARE(window->geometry(), normal);
 }
 
 QTEST_MAIN(TestLayoutController)
