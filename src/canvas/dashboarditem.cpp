@@ -75,6 +75,11 @@ DashboardItem::DashboardItem(DashboardWidget *widget, QGraphicsItem *parent)
     resizeHandle->setPen(QPen(Qt::black));
     resizeHandle->setCursor(Qt::SizeFDiagCursor);
     resizeHandle->setZValue(1);
+    resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);
+    resizeHandle->setAcceptHoverEvents(true);
+    resizeHandle->setFlag(ItemIsSelectable, false);
+    resizeHandle->setFlag(ItemIsMovable, false);
+    resizeHandle->setFlag(ItemIgnoresParentOpacity, true);
 
     setSize(widget->size());
     setAcceptDrops(true);
@@ -134,23 +139,27 @@ void DashboardItem::setSize(const QSizeF &requested)
     update();
 }
 
-void DashboardItem::restackHandle()
+qreal DashboardItem::topZValue(const QGraphicsScene *scene)
 {
-    QGraphicsScene *canvas = scene();
-    if (!canvas)
-        return;
     qreal top = 0;
-    const QList<QGraphicsItem *> all = canvas->items();
+    const QList<QGraphicsItem *> all = scene->items();
     for (const QGraphicsItem *item : all) {
         if (!item->parentItem())
             top = qMax(top, item->zValue());
     }
-    resizeHandle->setZValue(top - zValue() + 1);
-    resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);
-    resizeHandle->setAcceptHoverEvents(true);
-    resizeHandle->setFlag(ItemIsSelectable, false);
-    resizeHandle->setFlag(ItemIsMovable, false);
-    resizeHandle->setFlag(ItemIgnoresParentOpacity, true);
+    return top;
+}
+
+void DashboardItem::restackHandle()
+{
+    if (const QGraphicsScene *canvas = scene())
+        restackHandle(topZValue(canvas));
+}
+
+void DashboardItem::restackHandle(qreal top)
+{
+    if (scene())
+        resizeHandle->setZValue(top - zValue() + 1);
 }
 
 void DashboardItem::setDesignMode(bool on)
@@ -164,7 +173,6 @@ void DashboardItem::setDesignMode(bool on)
         unsetCursor();
     }
     resizeHandle->setVisible(on);
-    restackHandle();
     if (on)
         widget->setCursor(Qt::OpenHandCursor);
     else

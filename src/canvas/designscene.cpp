@@ -24,8 +24,11 @@ void DesignScene::applyDesignMode(bool on)
 {
     setDesignMode(on);
     const QList<DashboardItem *> all = dashboardItems();
-    for (DashboardItem *item : all)
+    const qreal top = DashboardItem::topZValue(this);
+    for (DashboardItem *item : all) {
         item->setDesignMode(on);
+        item->restackHandle(top);
+    }
 }
 
 QList<DashboardItem *> DesignScene::dashboardItems(Qt::SortOrder order) const

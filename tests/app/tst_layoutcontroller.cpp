@@ -10,6 +10,7 @@
 #include "widgets/dashboardwidgetfactory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -51,6 +52,7 @@ private slots:
     void loadSkipsUnknownTypesAndDefaultsMissingKeys();
     void loadWithoutWindowKeysKeepsTheWindow();
     void loadTakesTheSceneMode();
+    void largeLayoutsTakeLinearTime();
     void loadKeepsAFilledWindowFilled_data();
     void loadKeepsAFilledWindowFilled();
 
@@ -427,6 +429,52 @@ void TestLayoutController::loadTakesTheSceneMode()
     scene->applyDesignMode(false);
     scene->applyDesignMode(true);
     QVERIFY(scene->dashboardItems().at(0)->childItems().at(1)->isVisible());
+}
+
+// Loading a layout and switching design mode on it cost the same per item for
+// a small and a six times larger dashboard. The bound is three times what
+// linear growth takes, and half of what work growing with the square of the
+// items takes: a machine's speed and load change both sizes alike.
+void TestLayoutController::largeLayoutsTakeLinearTime()
+{
+    const auto timed = [this](int count) {
+        LayoutDocument document;
+        for (int i = 0; i < count; ++i) {
+            LayoutItemRecord item;
+            item.type = u"Probe"_s;
+            item.x = 100 * (i % 40);
+            item.y = 70 * (i / 40);
+            item.width = 100;
+            item.height = 70;
+            item.z = i;
+            document.items.append(item);
+        }
+        const QString path = layouts() + u"/large.json"_s;
+        QDir().mkpath(layouts());
+        if (!LayoutFile::write(path, document))
+            return qint64(-1);
+        QElapsedTimer clock;
+        clock.start();
+        LayoutController(window.get(), scene).loadLayoutFile(path);
+        scene->applyDesignMode(true);
+        scene->applyDesignMode(false);
+        const qint64 elapsed = clock.nsecsElapsed();
+        return scene->dashboardItems().size() == count ? elapsed : qint64(-1);
+    };
+    // The best of a few runs of the small one, which a busy moment would
+    // otherwise flatter the ratio with.
+    qint64 small = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        const qint64 elapsed = timed(500);
+        QVERIFY(elapsed >= 0);
+        small = qMin(small, elapsed);
+    }
+    const qint64 large = timed(3000);
+    QVERIFY(large >= 0);
+    QVERIFY2(
+        large < 18 * small,
+        qPrintable(
+            u"%1 ms for 3000 items, %2 ms for 500"_s.arg(large / 1000000).arg(small / 1000000)));
 }
 
 void TestLayoutController::loadKeepsAFilledWindowFilled_data()
