@@ -158,8 +158,10 @@ void DashboardItem::restackHandle()
 
 void DashboardItem::restackHandle(qreal top)
 {
+    // An item inside another may stand higher among its siblings than the
+    // top-level items do; its grip still goes above its widget.
     if (scene())
-        resizeHandle->setZValue(top - zValue() + 1);
+        resizeHandle->setZValue(qMax(top, zValue()) - zValue() + 1);
 }
 
 void DashboardItem::setDesignMode(bool on)

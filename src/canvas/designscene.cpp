@@ -23,11 +23,16 @@ void DesignScene::setDesignMode(bool on)
 void DesignScene::applyDesignMode(bool on)
 {
     setDesignMode(on);
-    const QList<DashboardItem *> all = dashboardItems();
+    // Every dashboard item, also one inside another, as forEachWidget() finds
+    // them: an item left out would stay movable, or inert, in the wrong mode.
+    const QList<QGraphicsItem *> all = items();
     const qreal top = DashboardItem::topZValue(this);
-    for (DashboardItem *item : all) {
-        item->setDesignMode(on);
-        item->restackHandle(top);
+    for (QGraphicsItem *item : all) {
+        if (item->type() != DashboardItem::Type)
+            continue;
+        auto *dashboardItem = static_cast<DashboardItem *>(item);
+        dashboardItem->setDesignMode(on);
+        dashboardItem->restackHandle(top);
     }
 }
 

@@ -99,6 +99,7 @@ private slots:
     void gripHitSquare();
     void designModeOffIsInert();
     void designModeShowsGripAndOutline();
+    void nestedItemsFollowDesignMode();
     void contextMenuStacking_data();
     void contextMenuStacking();
     void contextMenuConfigures();
@@ -326,6 +327,34 @@ void TestDashboardItem::designModeShowsGripAndOutline()
     canvas.scene.applyDesignMode(false);
     QVERIFY(!item->childItems().at(1)->isVisible());
     QCOMPARE(item->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Nothing the dashboard makes puts an item inside another, but every walk
+// that reaches items by type finds such one, and so must design mode.
+void TestDashboardItem::nestedItemsFollowDesignMode()
+{
+    Canvas canvas;
+    DashboardItem *outer = canvas.add(ProbeWidget::Single, {100, 100}, {250, 250});
+    auto *inner = new DashboardItem(new ProbeWidget(ProbeWidget::Single));
+    inner->setParentItem(outer);
+    inner->setSize(QSizeF(100, 100));
+    inner->setPos(50, 50);
+    // Above its siblings, higher than any top-level item.
+    inner->setZValue(5);
+    QGraphicsItem *grip = inner->childItems().at(1);
+
+    canvas.scene.applyDesignMode(true);
+    QVERIFY(inner->isDesignMode());
+    QVERIFY(grip->isVisible());
+    QCOMPARE(inner->dashboardWidget()->cursor().shape(), Qt::OpenHandCursor);
+    // The grip shows above the inner widget.
+    const QImage image = canvas.view.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(canvas.at(inner, {94, 94})), QColor(128, 128, 128));
+
+    canvas.scene.applyDesignMode(false);
+    QVERIFY(!inner->isDesignMode());
+    QVERIFY(!grip->isVisible());
+    QCOMPARE(inner->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 QList<QString> TestDashboardItem::chooseFromMenu(Canvas &canvas, DashboardItem *item,
