@@ -295,10 +295,11 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == remove) {
         if (!scene())
             return;
+        // No is the default: Return pressed without reading keeps the widget.
         const auto answer =
             QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
                                   u"Are you sure you want to delete this widget?"_s,
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer == QMessageBox::Yes)
             removeFromCanvas();
     } else if (chosen == toFront) {

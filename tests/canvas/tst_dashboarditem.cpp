@@ -442,14 +442,19 @@ void TestDashboardItem::contextMenuConfigures()
 
 void TestDashboardItem::deleteAsksFirst_data()
 {
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << true;
-    QTest::newRow("no") << false;
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << u"yes"_s << true;
+    QTest::newRow("no") << u"no"_s << false;
+    // Deleting is never what a key pressed without looking does.
+    QTest::newRow("return") << u"return"_s << false;
+    QTest::newRow("escape") << u"escape"_s << false;
 }
 
 void TestDashboardItem::deleteAsksFirst()
 {
-    QFETCH(bool, yes);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
@@ -466,13 +471,18 @@ void TestDashboardItem::deleteAsksFirst()
         title = box->windowTitle();
         text = box->text();
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        if (answer == u"yes")
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        else if (answer == u"no")
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        else
+            QTest::keyClick(box, answer == u"return" ? Qt::Key_Return : Qt::Key_Escape);
     });
     chooseFromMenu(canvas, item, u"Delete"_s);
     QCOMPARE(title, u"Delete Widget"_s);
     QCOMPARE(text, u"Are you sure you want to delete this widget?"_s);
 
-    if (yes) {
+    if (deleted) {
         QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *>{other});
         QVERIFY(!item->scene());
         QVERIFY(widget);
