@@ -255,14 +255,41 @@ void DashboardItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
 {
+    if (!designMode)
+        return QGraphicsItem::sceneEventFilter(watched, event);
     // The proxy covers the whole item and swallows context-menu events
-    // unless it holds the keyboard focus, so in design mode the item takes
-    // them from its children before they get there.
-    if (designMode && event->type() == QEvent::GraphicsSceneContextMenu) {
+    // unless it holds the keyboard focus, and a child widget that takes mouse
+    // presses (a console's text view) would keep every drag to itself. In
+    // design mode the item takes both from its children before they get
+    // there. The child that received the press stays the mouse grabber, so
+    // the drag's moves and release come through here as well.
+    switch (event->type()) {
+    case QEvent::GraphicsSceneContextMenu: {
         auto *menuEvent = static_cast<QGraphicsSceneContextMenuEvent *>(event);
         menuEvent->setPos(localPos(menuEvent->scenePos()));
         contextMenuEvent(menuEvent);
         return true;
+    }
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseDoubleClick: {
+        auto *mouseEvent = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouseEvent->button() != Qt::LeftButton)
+            break;
+        mousePressEvent(mouseEvent);
+        return true;
+    }
+    case QEvent::GraphicsSceneMouseMove:
+        if (!moving && !resizing)
+            break;
+        mouseMoveEvent(static_cast<QGraphicsSceneMouseEvent *>(event));
+        return true;
+    case QEvent::GraphicsSceneMouseRelease:
+        if (!moving && !resizing)
+            break;
+        mouseReleaseEvent(static_cast<QGraphicsSceneMouseEvent *>(event));
+        return true;
+    default:
+        break;
     }
     return QGraphicsItem::sceneEventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "common/modaldriver.h"
 #include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
+#include "widgets/messagesconsolewidget.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <cmath>
 
@@ -36,7 +38,11 @@ struct Canvas
     DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = {100, 100},
                        QSizeF size = {250, 250})
     {
-        auto *item = new DashboardItem(new ProbeWidget(kind));
+        return add(new ProbeWidget(kind), pos, size);
+    }
+    DashboardItem *add(DashboardWidget *widget, QPointF pos, QSizeF size)
+    {
+        auto *item = new DashboardItem(widget);
         scene.addItem(item);
         item->setSize(size);
         item->setPos(pos);
@@ -100,6 +106,8 @@ private slots:
     void designModeOffIsInert();
     void designModeShowsGripAndOutline();
     void nestedItemsFollowDesignMode();
+    void designModeMovesFromAnyPoint_data();
+    void designModeMovesFromAnyPoint();
     void contextMenuStacking_data();
     void contextMenuStacking();
     void contextMenuConfigures();
@@ -355,6 +363,38 @@ void TestDashboardItem::nestedItemsFollowDesignMode()
     QVERIFY(!inner->isDesignMode());
     QVERIFY(!grip->isVisible());
     QCOMPARE(inner->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestDashboardItem::designModeMovesFromAnyPoint_data()
+{
+    QTest::addColumn<bool>("design");
+    QTest::newRow("design mode: the console moves") << true;
+    QTest::newRow("outside design mode: its text is selected") << false;
+}
+
+// A console's text view, like any child widget that takes mouse presses,
+// covers all of its item but a thin margin.
+void TestDashboardItem::designModeMovesFromAnyPoint()
+{
+    QFETCH(bool, design);
+    Canvas canvas;
+    canvas.scene.applyDesignMode(design);
+    auto *console = new MessagesConsoleWidget;
+    for (int i = 0; i < 5; ++i)
+        console->appendMessage(i, u"message number %1 from the device"_s.arg(i));
+    console->flushLines();
+    DashboardItem *item = canvas.add(console, {100, 100}, {250, 160});
+
+    canvas.drag(item, QPointF(40, 15), QPointF(40, 40));
+    QVERIFY(!QApplication::overrideCursor());
+    if (design) {
+        QCOMPARE(item->pos(), QPointF(140, 140));
+        QCOMPARE(item->itemSize(), QSizeF(250, 160));
+        QVERIFY(!console->textView()->textCursor().hasSelection());
+    } else {
+        QCOMPARE(item->pos(), QPointF(100, 100));
+        QVERIFY(console->textView()->textCursor().hasSelection());
+    }
 }
 
 QList<QString> TestDashboardItem::chooseFromMenu(Canvas &canvas, DashboardItem *item,
