@@ -72,7 +72,10 @@ DashboardItem::DashboardItem(DashboardWidget *widget, QGraphicsItem *parent)
 
     resizeHandle = new QGraphicsRectItem(this);
     resizeHandle->setBrush(QBrush(QColor(128, 128, 128)));
-    resizeHandle->setPen(QPen(Qt::black));
+    // A cosmetic pen of width 0 draws one pixel at any zoom and, unlike a
+    // pen of width 1, does not widen the grip's hit shape beyond the square
+    // that presses test: where the resize cursor shows, a press resizes.
+    resizeHandle->setPen(QPen(Qt::black, 0));
     resizeHandle->setCursor(Qt::SizeFDiagCursor);
     resizeHandle->setZValue(1);
     resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);

@@ -252,34 +252,49 @@ void TestDashboardItem::everyWidgetTypeFollowsItsItem()
 void TestDashboardItem::gripHitSquare_data()
 {
     QTest::addColumn<QPointF>("offset"); // from the bottom-right corner
-    QTest::addColumn<bool>("resizes");
+    QTest::addColumn<QString>("drag");   // what a press there starts
 
-    QTest::newRow("grip's top-left corner") << QPointF(-12, -12) << true;
-    QTest::newRow("inside the grip") << QPointF(-1, -1) << true;
-    QTest::newRow("left of the grip") << QPointF(-12.5, -1) << false;
-    QTest::newRow("above the grip") << QPointF(-1, -12.5) << false;
+    QTest::newRow("grip's top-left corner") << QPointF(-12, -12) << u"resize"_s;
+    QTest::newRow("inside the grip") << QPointF(-1, -1) << u"resize"_s;
+    QTest::newRow("left of the grip") << QPointF(-12.5, -1) << u"move"_s;
+    QTest::newRow("above the grip") << QPointF(-1, -12.5) << u"move"_s;
+    QTest::newRow("right of the item") << QPointF(0.5, -1) << u"none"_s;
+    QTest::newRow("below the item") << QPointF(-1, 0.5) << u"none"_s;
 }
 
+// Where the mouse shows the resize cursor, a press resizes, and nowhere else.
 void TestDashboardItem::gripHitSquare()
 {
     QFETCH(QPointF, offset);
-    QFETCH(bool, resizes);
+    QFETCH(QString, drag);
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
     DashboardItem *item = canvas.add(ProbeWidget::Single, {100, 100}, {200, 100});
-    QCOMPARE(item->isOnGrip(QPointF(200, 100) + offset), resizes);
+    const QPointF at = QPointF(200, 100) + offset;
+    QCOMPARE(item->isOnGrip(at), drag == u"resize");
 
-    canvas.drag(item, QPointF(200, 100) + offset, QPointF(30, 40));
-    if (resizes) {
+    // Hovering from inside the item to the point.
+    canvas.moveTo(canvas.at(item, {100, 50}));
+    canvas.moveTo(canvas.at(item, at));
+    const Qt::CursorShape shown = drag == u"resize" ? Qt::SizeFDiagCursor
+                                  : drag == u"move" ? Qt::OpenHandCursor
+                                                    : Qt::ArrowCursor;
+    QCOMPARE(canvas.view.viewport()->cursor().shape(), shown);
+
+    canvas.drag(item, at, QPointF(30, 40));
+    if (drag == u"resize") {
         // The corner follows the mouse, rounded up to the grid.
-        const QPointF corner = QPointF(200, 100) + offset + QPointF(30, 40);
+        const QPointF corner = at + QPointF(30, 40);
         QCOMPARE(item->itemSize(),
                  QSizeF(std::ceil(corner.x() / 10) * 10, std::ceil(corner.y() / 10) * 10));
         QCOMPARE(item->pos(), QPointF(100, 100));
-    } else {
+    } else if (drag == u"move") {
         QCOMPARE(item->itemSize(), QSizeF(200, 100));
         QCOMPARE(item->pos(), QPointF(130, 140));
+    } else {
+        QCOMPARE(item->itemSize(), QSizeF(200, 100));
+        QCOMPARE(item->pos(), QPointF(100, 100));
     }
 }
 
