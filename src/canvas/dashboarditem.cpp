@@ -178,10 +178,18 @@ void DashboardItem::setDesignMode(bool on)
         unsetCursor();
     }
     resizeHandle->setVisible(on);
-    if (on)
+    // The proxy shows the cursor of the child widget under the mouse (a
+    // console's text view has its own); in design mode, where a press
+    // anywhere moves the item, it shows the open hand over every child.
+    if (on) {
         widget->setCursor(Qt::OpenHandCursor);
-    else
+        if (proxy)
+            proxy->setCursor(Qt::OpenHandCursor);
+    } else {
         widget->unsetCursor();
+        if (proxy)
+            proxy->unsetCursor();
+    }
     update();
 }
 
@@ -265,7 +273,8 @@ bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
     // presses (a console's text view) would keep every drag to itself. In
     // design mode the item takes both from its children before they get
     // there. The child that received the press stays the mouse grabber, so
-    // the drag's moves and release come through here as well.
+    // the drag's moves and release come through here as well. The embedded
+    // widgets see no hover either: the cursor stays the item's.
     switch (event->type()) {
     case QEvent::GraphicsSceneContextMenu: {
         auto *menuEvent = static_cast<QGraphicsSceneContextMenuEvent *>(event);
@@ -291,6 +300,12 @@ bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
             break;
         mouseReleaseEvent(static_cast<QGraphicsSceneMouseEvent *>(event));
         return true;
+    case QEvent::GraphicsSceneHoverEnter:
+    case QEvent::GraphicsSceneHoverMove:
+        // Hovering the proxy would hand it the child's cursor again.
+        if (watched == proxy)
+            return true;
+        break;
     default:
         break;
     }

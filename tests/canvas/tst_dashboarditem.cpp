@@ -383,8 +383,10 @@ void TestDashboardItem::nestedItemsFollowDesignMode()
 void TestDashboardItem::designModeMovesFromAnyPoint_data()
 {
     QTest::addColumn<bool>("design");
-    QTest::newRow("design mode: the console moves") << true;
-    QTest::newRow("outside design mode: its text is selected") << false;
+    QTest::addColumn<bool>("wasDesign"); // hovered in design mode before
+    QTest::newRow("design mode: the console moves") << true << false;
+    QTest::newRow("outside design mode: its text is selected") << false << false;
+    QTest::newRow("back from design mode: its text is selected") << false << true;
 }
 
 // A console's text view, like any child widget that takes mouse presses,
@@ -392,14 +394,26 @@ void TestDashboardItem::designModeMovesFromAnyPoint_data()
 void TestDashboardItem::designModeMovesFromAnyPoint()
 {
     QFETCH(bool, design);
+    QFETCH(bool, wasDesign);
     Canvas canvas;
-    canvas.scene.applyDesignMode(design);
     auto *console = new MessagesConsoleWidget;
     for (int i = 0; i < 5; ++i)
         console->appendMessage(i, u"message number %1 from the device"_s.arg(i));
     console->flushLines();
     DashboardItem *item = canvas.add(console, {100, 100}, {250, 160});
+    const auto hover = [&] {
+        canvas.moveTo(canvas.at(item, {120, 80}));
+        canvas.moveTo(canvas.at(item, {40, 15}));
+        return canvas.view.viewport()->cursor().shape();
+    };
+    if (wasDesign) {
+        canvas.scene.applyDesignMode(true);
+        QCOMPARE(hover(), Qt::OpenHandCursor);
+    }
+    canvas.scene.applyDesignMode(design);
 
+    // The cursor tells which of the two a press does.
+    QCOMPARE(hover(), design ? Qt::OpenHandCursor : Qt::IBeamCursor);
     canvas.drag(item, QPointF(40, 15), QPointF(40, 40));
     QVERIFY(!QApplication::overrideCursor());
     if (design) {
