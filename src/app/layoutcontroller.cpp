@@ -34,10 +34,13 @@ bool LayoutController::saveLayout(const QString &projectDir)
 
     const QString folder = layoutsFolder(projectDir);
     QDir().mkpath(folder);
-    const QString path = QFileDialog::getSaveFileName(m_window, u"Save Layout"_s,
-                                                      folder + u"/layout.json"_s, fileFilter);
-    if (path.isEmpty())
+    QFileDialog dialog(m_window, u"Save Layout"_s, folder + u"/layout.json"_s, fileFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Load Layout lists only ".json" files: a bare name gets the suffix.
+    dialog.setDefaultSuffix(u"json"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    const QString path = dialog.selectedFiles().constFirst();
 
     document.windowGeometry = m_window->saveGeometry();
     document.windowState = m_window->saveState(0);
@@ -83,7 +86,13 @@ bool LayoutController::loadLayoutFile(const QString &path)
     }
 
     SceneLayout::apply(m_scene, document.items);
-    if (!document.windowGeometry.isEmpty())
+    // A stored geometry restored onto a window that is maximised or full
+    // screen resizes its content to the stored normal size inside the filled
+    // frame, leaving a black band. When the layout fills the window anyway,
+    // the window keeps its geometry.
+    const bool filled = m_window->isMaximized() || m_window->isFullScreen();
+    const bool fills = document.isMaximized || document.isFullScreen;
+    if (!document.windowGeometry.isEmpty() && !(filled && fills))
         m_window->restoreGeometry(document.windowGeometry);
     if (!document.windowState.isEmpty())
         m_window->restoreState(document.windowState, 0);

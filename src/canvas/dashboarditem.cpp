@@ -72,9 +72,17 @@ DashboardItem::DashboardItem(DashboardWidget *widget, QGraphicsItem *parent)
 
     resizeHandle = new QGraphicsRectItem(this);
     resizeHandle->setBrush(QBrush(QColor(128, 128, 128)));
-    resizeHandle->setPen(QPen(Qt::black));
+    // A cosmetic pen of width 0 draws one pixel at any zoom and, unlike a
+    // pen of width 1, does not widen the grip's hit shape beyond the square
+    // that presses test: where the resize cursor shows, a press resizes.
+    resizeHandle->setPen(QPen(Qt::black, 0));
     resizeHandle->setCursor(Qt::SizeFDiagCursor);
     resizeHandle->setZValue(1);
+    resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);
+    resizeHandle->setAcceptHoverEvents(true);
+    resizeHandle->setFlag(ItemIsSelectable, false);
+    resizeHandle->setFlag(ItemIsMovable, false);
+    resizeHandle->setFlag(ItemIgnoresParentOpacity, true);
 
     setSize(widget->size());
     setAcceptDrops(true);
@@ -134,23 +142,29 @@ void DashboardItem::setSize(const QSizeF &requested)
     update();
 }
 
-void DashboardItem::restackHandle()
+qreal DashboardItem::topZValue(const QGraphicsScene *scene)
 {
-    QGraphicsScene *canvas = scene();
-    if (!canvas)
-        return;
     qreal top = 0;
-    const QList<QGraphicsItem *> all = canvas->items();
+    const QList<QGraphicsItem *> all = scene->items();
     for (const QGraphicsItem *item : all) {
         if (!item->parentItem())
             top = qMax(top, item->zValue());
     }
-    resizeHandle->setZValue(top - zValue() + 1);
-    resizeHandle->setAcceptedMouseButtons(Qt::LeftButton);
-    resizeHandle->setAcceptHoverEvents(true);
-    resizeHandle->setFlag(ItemIsSelectable, false);
-    resizeHandle->setFlag(ItemIsMovable, false);
-    resizeHandle->setFlag(ItemIgnoresParentOpacity, true);
+    return top;
+}
+
+void DashboardItem::restackHandle()
+{
+    if (const QGraphicsScene *canvas = scene())
+        restackHandle(topZValue(canvas));
+}
+
+void DashboardItem::restackHandle(qreal top)
+{
+    // An item inside another may stand higher among its siblings than the
+    // top-level items do; its grip still goes above its widget.
+    if (scene())
+        resizeHandle->setZValue(qMax(top, zValue()) - zValue() + 1);
 }
 
 void DashboardItem::setDesignMode(bool on)
@@ -164,11 +178,18 @@ void DashboardItem::setDesignMode(bool on)
         unsetCursor();
     }
     resizeHandle->setVisible(on);
-    restackHandle();
-    if (on)
+    // The proxy shows the cursor of the child widget under the mouse (a
+    // console's text view has its own); in design mode, where a press
+    // anywhere moves the item, it shows the open hand over every child.
+    if (on) {
         widget->setCursor(Qt::OpenHandCursor);
-    else
+        if (proxy)
+            proxy->setCursor(Qt::OpenHandCursor);
+    } else {
         widget->unsetCursor();
+        if (proxy)
+            proxy->unsetCursor();
+    }
     update();
 }
 
@@ -245,14 +266,48 @@ void DashboardItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
 {
+    if (!designMode)
+        return QGraphicsItem::sceneEventFilter(watched, event);
     // The proxy covers the whole item and swallows context-menu events
-    // unless it holds the keyboard focus, so in design mode the item takes
-    // them from its children before they get there.
-    if (designMode && event->type() == QEvent::GraphicsSceneContextMenu) {
+    // unless it holds the keyboard focus, and a child widget that takes mouse
+    // presses (a console's text view) would keep every drag to itself. In
+    // design mode the item takes both from its children before they get
+    // there. The child that received the press stays the mouse grabber, so
+    // the drag's moves and release come through here as well. The embedded
+    // widgets see no hover either: the cursor stays the item's.
+    switch (event->type()) {
+    case QEvent::GraphicsSceneContextMenu: {
         auto *menuEvent = static_cast<QGraphicsSceneContextMenuEvent *>(event);
         menuEvent->setPos(localPos(menuEvent->scenePos()));
         contextMenuEvent(menuEvent);
         return true;
+    }
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseDoubleClick: {
+        auto *mouseEvent = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouseEvent->button() != Qt::LeftButton)
+            break;
+        mousePressEvent(mouseEvent);
+        return true;
+    }
+    case QEvent::GraphicsSceneMouseMove:
+        if (!moving && !resizing)
+            break;
+        mouseMoveEvent(static_cast<QGraphicsSceneMouseEvent *>(event));
+        return true;
+    case QEvent::GraphicsSceneMouseRelease:
+        if (!moving && !resizing)
+            break;
+        mouseReleaseEvent(static_cast<QGraphicsSceneMouseEvent *>(event));
+        return true;
+    case QEvent::GraphicsSceneHoverEnter:
+    case QEvent::GraphicsSceneHoverMove:
+        // Hovering the proxy would hand it the child's cursor again.
+        if (watched == proxy)
+            return true;
+        break;
+    default:
+        break;
     }
     return QGraphicsItem::sceneEventFilter(watched, event);
 }
@@ -285,10 +340,11 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == remove) {
         if (!scene())
             return;
+        // No is the default: Return pressed without reading keeps the widget.
         const auto answer =
             QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
                                   u"Are you sure you want to delete this widget?"_s,
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer == QMessageBox::Yes)
             removeFromCanvas();
     } else if (chosen == toFront) {

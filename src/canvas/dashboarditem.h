@@ -34,9 +34,15 @@ public:
     void setSize(const QSizeF &requested);
     QSizeF minimumSize() const;
     // Keeps the grip above every item of the scene, whatever this item's z.
+    // This looks through the whole scene; walks over many items find the top
+    // once and pass it on, so that they stay linear.
     void restackHandle();
+    // top: the highest z-value among the scene's top-level items, at least 0.
+    void restackHandle(qreal top);
+    static qreal topZValue(const QGraphicsScene *scene);
 
     bool isDesignMode() const { return designMode; }
+    // Shows or hides the grip; its stacking is left to restackHandle().
     void setDesignMode(bool on);
 
     // Takes the item off the canvas after the user confirmed the deletion;

@@ -23,9 +23,17 @@ void DesignScene::setDesignMode(bool on)
 void DesignScene::applyDesignMode(bool on)
 {
     setDesignMode(on);
-    const QList<DashboardItem *> all = dashboardItems();
-    for (DashboardItem *item : all)
-        item->setDesignMode(on);
+    // Every dashboard item, also one inside another, as forEachWidget() finds
+    // them: an item left out would stay movable, or inert, in the wrong mode.
+    const QList<QGraphicsItem *> all = items();
+    const qreal top = DashboardItem::topZValue(this);
+    for (QGraphicsItem *item : all) {
+        if (item->type() != DashboardItem::Type)
+            continue;
+        auto *dashboardItem = static_cast<DashboardItem *>(item);
+        dashboardItem->setDesignMode(on);
+        dashboardItem->restackHandle(top);
+    }
 }
 
 QList<DashboardItem *> DesignScene::dashboardItems(Qt::SortOrder order) const

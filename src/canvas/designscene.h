@@ -11,9 +11,9 @@
 // What sits on it: the palette and the layout loader add only parentless
 // DashboardItems, each with its proxy and grip as children. Walks still
 // check each item rather than trust that: stacking, layouts and value routing
-// take the top-level DashboardItems (dashboardItems()), while the walks that
-// reach every console or plot by type (forEachWidget()) also find a
-// DashboardItem placed inside another.
+// take the top-level DashboardItems (dashboardItems()), while design mode
+// (applyDesignMode()) and the walks that reach every console or plot by type
+// (forEachWidget()) also find a DashboardItem placed inside another.
 class DesignScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -24,8 +24,8 @@ public:
     bool designMode() const { return m_designMode; }
     // Only the scene's own flag and background; see applyDesignMode().
     void setDesignMode(bool on);
-    // Switches the scene and its top-level dashboard items, as the window does when it
-    // enters or leaves design mode.
+    // Switches the scene and every dashboard item on it, as the window does
+    // when it enters or leaves design mode.
     void applyDesignMode(bool on);
 
     int gridSize() const { return m_gridSize; }

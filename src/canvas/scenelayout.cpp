@@ -59,9 +59,10 @@ void normalizeZOrder(DesignScene *scene)
     std::stable_sort(
         items.begin(), items.end(),
         [](const DashboardItem *a, const DashboardItem *b) { return a->zValue() < b->zValue(); });
+    const qreal top = qMax<qreal>(0, qreal(items.size() - 1));
     for (qsizetype i = 0; i < items.size(); ++i) {
         items.at(i)->setZValue(qreal(i));
-        items.at(i)->restackHandle();
+        items.at(i)->restackHandle(top);
     }
 }
 
@@ -80,14 +81,18 @@ void apply(DesignScene *scene, const QList<LayoutItemRecord> &records)
     const QList<DashboardItem *> old = scene->dashboardItems();
     for (DashboardItem *item : old)
         delete item;
+    QList<DashboardItem *> added;
     for (const LayoutItemRecord &record : records) {
         DashboardItem *item = itemFromRecord(record);
         if (!item)
             continue;
         scene->addItem(item);
         item->setDesignMode(scene->designMode());
-        item->restackHandle();
+        added.append(item);
     }
+    const qreal top = DashboardItem::topZValue(scene);
+    for (DashboardItem *item : std::as_const(added))
+        item->restackHandle(top);
     scene->update();
 }
 

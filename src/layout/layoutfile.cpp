@@ -1,12 +1,55 @@
 #include "layoutfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QVariant>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The whole content of a regular file of at most LayoutFile::maximumBytes;
+// nothing for anything else.
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > LayoutFile::maximumBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The file may have grown since it was looked at.
+    QByteArray content = file.read(LayoutFile::maximumBytes + 1);
+    if (content.size() > LayoutFile::maximumBytes)
+        return std::nullopt;
+    return content;
+}
+
+// Replaces path with content through a temporary file beside it; where none
+// can be made (a layout the user may write in a folder the user may not),
+// the file is written in place.
+bool replace(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A short write may only surface when the buffer is flushed, and commit
+    // does not check that flush: a file cut off by a full disk would replace
+    // the old layout. Flush here and give up on any error.
+    if (file.write(content) != content.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
 
 QJsonObject LayoutFile::itemToJson(const LayoutItemRecord &item)
 {
@@ -70,26 +113,23 @@ bool LayoutFile::fromJson(const QByteArray &json, LayoutDocument *document)
 
 bool LayoutFile::write(const QString &path, const LayoutDocument &document)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray json = toJson(document);
-    // A short write may only surface when the buffer is flushed, and commit
-    // does not check that flush: a file cut off by a full disk would replace
-    // the old layout. Flush here and give up on any error.
-    if (file.write(json) != json.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
+    const std::optional<QByteArray> old = readWhole(path);
+    if (replace(path, toJson(document)))
+        return true;
+    // Written in place, a failed save has cut the old layout short: put it
+    // back, which fits where it fitted before.
+    if (old && readWhole(path) != old) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(*old);
     }
-    return file.commit();
+    return false;
 }
 
 LayoutFile::ReadStatus LayoutFile::read(const QString &path, LayoutDocument *document)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> json = readWhole(path);
+    if (!json)
         return ReadStatus::CannotOpen;
-    const QByteArray json = file.readAll();
-    file.close();
-    return fromJson(json, document) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
+    return fromJson(*json, document) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
 }

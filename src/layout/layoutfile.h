@@ -37,6 +37,10 @@ class LayoutFile
 public:
     enum class ReadStatus { Ok, CannotOpen, InvalidFormat };
 
+    // Far beyond any dashboard (an item takes a few hundred bytes), and small
+    // enough to hold in memory whole.
+    static constexpr qint64 maximumBytes = qint64(64) * 1024 * 1024;
+
     static QJsonObject itemToJson(const LayoutItemRecord &item);
     static LayoutItemRecord itemFromJson(const QJsonObject &object);
 
@@ -46,6 +50,11 @@ public:
 
     // Writes through a temporary file that replaces path only once all of
     // it is on disk, so a failed save leaves an existing layout untouched.
+    // In a folder that takes no new file, an existing layout is written in
+    // place instead, and put back as it was if that write fails.
     static bool write(const QString &path, const LayoutDocument &document);
+    // CannotOpen also for anything but a regular file of at most
+    // maximumBytes: a named pipe would block the window until something
+    // writes to it, and a device such as /dev/zero never ends.
     static ReadStatus read(const QString &path, LayoutDocument *document);
 };

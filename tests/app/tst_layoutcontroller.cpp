@@ -5,10 +5,12 @@
 #include "canvas/scenelayout.h"
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
-#include "widgets/dashboardwidgetfactory.h"
 #include "common/probewidget.h"
+#include "layout/layoutfile.h"
+#include "widgets/dashboardwidgetfactory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -42,12 +44,17 @@ private slots:
     void roundTripReproducesTheDashboard();
     void saveRenumbersStably();
     void saveCancelledWritesNothing();
+    void saveGivesABareNameTheSuffix_data();
+    void saveGivesABareNameTheSuffix();
     void failedSaveKeepsTheOldFile();
     void loadFailures_data();
     void loadFailures();
     void loadSkipsUnknownTypesAndDefaultsMissingKeys();
     void loadWithoutWindowKeysKeepsTheWindow();
     void loadTakesTheSceneMode();
+    void largeLayoutsTakeLinearTime();
+    void loadKeepsAFilledWindowFilled_data();
+    void loadKeepsAFilledWindowFilled();
 
 private:
     // Answers the next file dialog with path (empty: cancel), confirming an
@@ -235,6 +242,46 @@ void TestLayoutController::saveCancelledWritesNothing()
     QCOMPARE(item->zValue(), 0.0);
 }
 
+void TestLayoutController::saveGivesABareNameTheSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("bare name") << u"bench"_s << false;
+    QTest::newRow("bare name of an existing layout") << u"bench"_s << true;
+    QTest::newRow("name with the suffix") << u"bench.json"_s << false;
+}
+
+// Load Layout lists only files ending in ".json".
+void TestLayoutController::saveGivesABareNameTheSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    const QString path = layouts() + u"/bench.json"_s;
+    if (exists)
+        writeFile(path, "{}");
+    add(u"Probe"_s, {0, 0}, {100, 100}, 0);
+
+    QString question;
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        messageWatcher = whenShown<QMessageBox>([&](QMessageBox *box) {
+            messageWatcher = nullptr;
+            question = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        fileDialog->selectFile(layouts() + u"/"_s + typed);
+        static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
+    });
+    QVERIFY(LayoutController(window.get(), scene).saveLayout(project.path()));
+
+    QCOMPARE(QDir(layouts()).entryList(QDir::Files), QStringList{u"bench.json"_s});
+    LayoutDocument document;
+    QCOMPARE(LayoutFile::read(path, &document), LayoutFile::ReadStatus::Ok);
+    QCOMPARE(document.items.size(), 1);
+    // Replacing a layout is asked for, whatever name was typed.
+    QCOMPARE(question.contains(u"bench.json"_s), exists);
+}
+
 void TestLayoutController::failedSaveKeepsTheOldFile()
 {
     const QString path = layouts() + u"/layout.json"_s;
@@ -382,6 +429,93 @@ void TestLayoutController::loadTakesTheSceneMode()
     scene->applyDesignMode(false);
     scene->applyDesignMode(true);
     QVERIFY(scene->dashboardItems().at(0)->childItems().at(1)->isVisible());
+}
+
+// Loading a layout and switching design mode on it cost the same per item for
+// a small and a six times larger dashboard. The bound is three times what
+// linear growth takes, and half of what work growing with the square of the
+// items takes: a machine's speed and load change both sizes alike.
+void TestLayoutController::largeLayoutsTakeLinearTime()
+{
+    const auto timed = [this](int count) {
+        LayoutDocument document;
+        for (int i = 0; i < count; ++i) {
+            LayoutItemRecord item;
+            item.type = u"Probe"_s;
+            item.x = 100 * (i % 40);
+            item.y = 70 * (i / 40);
+            item.width = 100;
+            item.height = 70;
+            item.z = i;
+            document.items.append(item);
+        }
+        const QString path = layouts() + u"/large.json"_s;
+        QDir().mkpath(layouts());
+        if (!LayoutFile::write(path, document))
+            return qint64(-1);
+        QElapsedTimer clock;
+        clock.start();
+        LayoutController(window.get(), scene).loadLayoutFile(path);
+        scene->applyDesignMode(true);
+        scene->applyDesignMode(false);
+        const qint64 elapsed = clock.nsecsElapsed();
+        return scene->dashboardItems().size() == count ? elapsed : qint64(-1);
+    };
+    // The best of a few runs of the small one, which a busy moment would
+    // otherwise flatter the ratio with.
+    qint64 small = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        const qint64 elapsed = timed(500);
+        QVERIFY(elapsed >= 0);
+        small = qMin(small, elapsed);
+    }
+    const qint64 large = timed(3000);
+    QVERIFY(large >= 0);
+    QVERIFY2(
+        large < 18 * small,
+        qPrintable(
+            u"%1 ms for 3000 items, %2 ms for 500"_s.arg(large / 1000000).arg(small / 1000000)));
+}
+
+void TestLayoutController::loadKeepsAFilledWindowFilled_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("maximised") << false;
+    QTest::newRow("full screen") << true;
+}
+
+// A layout saved from a maximised or full-screen window, loaded while the
+// window is so again: its stored normal geometry must not shrink the window's
+// content inside the filled frame.
+void TestLayoutController::loadKeepsAFilledWindowFilled()
+{
+    QFETCH(bool, fullScreen);
+    const QRect normal = window->geometry();
+    if (fullScreen)
+        window->showFullScreen();
+    else
+        window->showMaximized();
+    QTRY_VERIFY(window->geometry() != normal);
+    const QRect filled = window->geometry();
+
+    LayoutDocument document;
+    document.windowGeometry = window->saveGeometry();
+    document.windowState = window->saveState(0);
+    document.isMaximized = !fullScreen;
+    document.isFullScreen = fullScreen;
+    const QString path = layouts() + u"/filled.json"_s;
+    QDir().mkpath(layouts());
+    QVERIFY(LayoutFile::write(path, document));
+
+    QVERIFY(LayoutController(window.get(), scene).loadLayoutFile(path));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->geometry(), filled);
+    QCOMPARE(window->isFullScreen(), fullScreen);
+    QCOMPARE(window->isMaximized(), !fullScreen);
+
+    // Leaving the filled state goes back to the geometry it had before.
+    window->showNormal();
+    QTRY_COMPARE(window->geometry(), normal);
 }
 
 QTEST_MAIN(TestLayoutController)

@@ -4,6 +4,7 @@
 #include "common/modaldriver.h"
 #include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
+#include "widgets/messagesconsolewidget.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <cmath>
 
@@ -36,7 +38,11 @@ struct Canvas
     DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = {100, 100},
                        QSizeF size = {250, 250})
     {
-        auto *item = new DashboardItem(new ProbeWidget(kind));
+        return add(new ProbeWidget(kind), pos, size);
+    }
+    DashboardItem *add(DashboardWidget *widget, QPointF pos, QSizeF size)
+    {
+        auto *item = new DashboardItem(widget);
         scene.addItem(item);
         item->setSize(size);
         item->setPos(pos);
@@ -99,6 +105,9 @@ private slots:
     void gripHitSquare();
     void designModeOffIsInert();
     void designModeShowsGripAndOutline();
+    void nestedItemsFollowDesignMode();
+    void designModeMovesFromAnyPoint_data();
+    void designModeMovesFromAnyPoint();
     void contextMenuStacking_data();
     void contextMenuStacking();
     void contextMenuConfigures();
@@ -243,34 +252,49 @@ void TestDashboardItem::everyWidgetTypeFollowsItsItem()
 void TestDashboardItem::gripHitSquare_data()
 {
     QTest::addColumn<QPointF>("offset"); // from the bottom-right corner
-    QTest::addColumn<bool>("resizes");
+    QTest::addColumn<QString>("drag");   // what a press there starts
 
-    QTest::newRow("grip's top-left corner") << QPointF(-12, -12) << true;
-    QTest::newRow("inside the grip") << QPointF(-1, -1) << true;
-    QTest::newRow("left of the grip") << QPointF(-12.5, -1) << false;
-    QTest::newRow("above the grip") << QPointF(-1, -12.5) << false;
+    QTest::newRow("grip's top-left corner") << QPointF(-12, -12) << u"resize"_s;
+    QTest::newRow("inside the grip") << QPointF(-1, -1) << u"resize"_s;
+    QTest::newRow("left of the grip") << QPointF(-12.5, -1) << u"move"_s;
+    QTest::newRow("above the grip") << QPointF(-1, -12.5) << u"move"_s;
+    QTest::newRow("right of the item") << QPointF(0.5, -1) << u"none"_s;
+    QTest::newRow("below the item") << QPointF(-1, 0.5) << u"none"_s;
 }
 
+// Where the mouse shows the resize cursor, a press resizes, and nowhere else.
 void TestDashboardItem::gripHitSquare()
 {
     QFETCH(QPointF, offset);
-    QFETCH(bool, resizes);
+    QFETCH(QString, drag);
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
     DashboardItem *item = canvas.add(ProbeWidget::Single, {100, 100}, {200, 100});
-    QCOMPARE(item->isOnGrip(QPointF(200, 100) + offset), resizes);
+    const QPointF at = QPointF(200, 100) + offset;
+    QCOMPARE(item->isOnGrip(at), drag == u"resize");
 
-    canvas.drag(item, QPointF(200, 100) + offset, QPointF(30, 40));
-    if (resizes) {
+    // Hovering from inside the item to the point.
+    canvas.moveTo(canvas.at(item, {100, 50}));
+    canvas.moveTo(canvas.at(item, at));
+    const Qt::CursorShape shown = drag == u"resize" ? Qt::SizeFDiagCursor
+                                  : drag == u"move" ? Qt::OpenHandCursor
+                                                    : Qt::ArrowCursor;
+    QCOMPARE(canvas.view.viewport()->cursor().shape(), shown);
+
+    canvas.drag(item, at, QPointF(30, 40));
+    if (drag == u"resize") {
         // The corner follows the mouse, rounded up to the grid.
-        const QPointF corner = QPointF(200, 100) + offset + QPointF(30, 40);
+        const QPointF corner = at + QPointF(30, 40);
         QCOMPARE(item->itemSize(),
                  QSizeF(std::ceil(corner.x() / 10) * 10, std::ceil(corner.y() / 10) * 10));
         QCOMPARE(item->pos(), QPointF(100, 100));
-    } else {
+    } else if (drag == u"move") {
         QCOMPARE(item->itemSize(), QSizeF(200, 100));
         QCOMPARE(item->pos(), QPointF(130, 140));
+    } else {
+        QCOMPARE(item->itemSize(), QSizeF(200, 100));
+        QCOMPARE(item->pos(), QPointF(100, 100));
     }
 }
 
@@ -326,6 +350,80 @@ void TestDashboardItem::designModeShowsGripAndOutline()
     canvas.scene.applyDesignMode(false);
     QVERIFY(!item->childItems().at(1)->isVisible());
     QCOMPARE(item->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Nothing the dashboard makes puts an item inside another, but every walk
+// that reaches items by type finds such one, and so must design mode.
+void TestDashboardItem::nestedItemsFollowDesignMode()
+{
+    Canvas canvas;
+    DashboardItem *outer = canvas.add(ProbeWidget::Single, {100, 100}, {250, 250});
+    auto *inner = new DashboardItem(new ProbeWidget(ProbeWidget::Single));
+    inner->setParentItem(outer);
+    inner->setSize(QSizeF(100, 100));
+    inner->setPos(50, 50);
+    // Above its siblings, higher than any top-level item.
+    inner->setZValue(5);
+    QGraphicsItem *grip = inner->childItems().at(1);
+
+    canvas.scene.applyDesignMode(true);
+    QVERIFY(inner->isDesignMode());
+    QVERIFY(grip->isVisible());
+    QCOMPARE(inner->dashboardWidget()->cursor().shape(), Qt::OpenHandCursor);
+    // The grip shows above the inner widget.
+    const QImage image = canvas.view.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(canvas.at(inner, {94, 94})), QColor(128, 128, 128));
+
+    canvas.scene.applyDesignMode(false);
+    QVERIFY(!inner->isDesignMode());
+    QVERIFY(!grip->isVisible());
+    QCOMPARE(inner->dashboardWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestDashboardItem::designModeMovesFromAnyPoint_data()
+{
+    QTest::addColumn<bool>("design");
+    QTest::addColumn<bool>("wasDesign"); // hovered in design mode before
+    QTest::newRow("design mode: the console moves") << true << false;
+    QTest::newRow("outside design mode: its text is selected") << false << false;
+    QTest::newRow("back from design mode: its text is selected") << false << true;
+}
+
+// A console's text view, like any child widget that takes mouse presses,
+// covers all of its item but a thin margin.
+void TestDashboardItem::designModeMovesFromAnyPoint()
+{
+    QFETCH(bool, design);
+    QFETCH(bool, wasDesign);
+    Canvas canvas;
+    auto *console = new MessagesConsoleWidget;
+    for (int i = 0; i < 5; ++i)
+        console->appendMessage(i, u"message number %1 from the device"_s.arg(i));
+    console->flushLines();
+    DashboardItem *item = canvas.add(console, {100, 100}, {250, 160});
+    const auto hover = [&] {
+        canvas.moveTo(canvas.at(item, {120, 80}));
+        canvas.moveTo(canvas.at(item, {40, 15}));
+        return canvas.view.viewport()->cursor().shape();
+    };
+    if (wasDesign) {
+        canvas.scene.applyDesignMode(true);
+        QCOMPARE(hover(), Qt::OpenHandCursor);
+    }
+    canvas.scene.applyDesignMode(design);
+
+    // The cursor tells which of the two a press does.
+    QCOMPARE(hover(), design ? Qt::OpenHandCursor : Qt::IBeamCursor);
+    canvas.drag(item, QPointF(40, 15), QPointF(40, 40));
+    QVERIFY(!QApplication::overrideCursor());
+    if (design) {
+        QCOMPARE(item->pos(), QPointF(140, 140));
+        QCOMPARE(item->itemSize(), QSizeF(250, 160));
+        QVERIFY(!console->textView()->textCursor().hasSelection());
+    } else {
+        QCOMPARE(item->pos(), QPointF(100, 100));
+        QVERIFY(console->textView()->textCursor().hasSelection());
+    }
 }
 
 QList<QString> TestDashboardItem::chooseFromMenu(Canvas &canvas, DashboardItem *item,
@@ -413,14 +511,19 @@ void TestDashboardItem::contextMenuConfigures()
 
 void TestDashboardItem::deleteAsksFirst_data()
 {
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << true;
-    QTest::newRow("no") << false;
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << u"yes"_s << true;
+    QTest::newRow("no") << u"no"_s << false;
+    // Deleting is never what a key pressed without looking does.
+    QTest::newRow("return") << u"return"_s << false;
+    QTest::newRow("escape") << u"escape"_s << false;
 }
 
 void TestDashboardItem::deleteAsksFirst()
 {
-    QFETCH(bool, yes);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
 
     Canvas canvas;
     canvas.scene.applyDesignMode(true);
@@ -437,13 +540,18 @@ void TestDashboardItem::deleteAsksFirst()
         title = box->windowTitle();
         text = box->text();
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        if (answer == u"yes")
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        else if (answer == u"no")
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        else
+            QTest::keyClick(box, answer == u"return" ? Qt::Key_Return : Qt::Key_Escape);
     });
     chooseFromMenu(canvas, item, u"Delete"_s);
     QCOMPARE(title, u"Delete Widget"_s);
     QCOMPARE(text, u"Are you sure you want to delete this widget?"_s);
 
-    if (yes) {
+    if (deleted) {
         QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *>{other});
         QVERIFY(!item->scene());
         QVERIFY(widget);

@@ -1,6 +1,7 @@
 #include "layout/layoutfile.h"
 
 #include "common/filesizelimit.h"
+#include "common/permissionsbind.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,11 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +30,11 @@ private slots:
     void rejectsAnythingButAnObject();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void writesInPlaceInAFolderItCannotWrite_data();
+    void writesInPlaceInAFolderItCannotWrite();
     void readReportsUnopenableFile();
+    void readRefusesAnythingButARegularFile_data();
+    void readRefusesAnythingButARegularFile();
 
 private:
     static LayoutDocument sample(int itemCount);
@@ -170,6 +180,60 @@ void TestLayoutFile::failedWriteKeepsTheOldFile()
     QCOMPARE(read.items.size(), 20);
 }
 
+void TestLayoutFile::writesInPlaceInAFolderItCannotWrite_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("over a writable layout") << true << false << true;
+    QTest::newRow("disk full keeps the old layout") << true << true << false;
+    QTest::newRow("new file") << false << false << false;
+}
+
+// A shared folder of layouts: no temporary file can be made beside the
+// layout, which the user may still write.
+void TestLayoutFile::writesInPlaceInAFolderItCannotWrite()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, diskFull);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"layout.json"_s);
+    const QByteArray oldContent = LayoutFile::toJson(sample(1));
+    if (exists)
+        QVERIFY(LayoutFile::write(path, sample(1)));
+    QFile folder(dir.path());
+    const QFileDevice::Permissions writable = folder.permissions();
+    QVERIFY(folder.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    bool saved = false;
+    {
+        PermissionsBind bound;
+        QVERIFY(bound.isActive());
+        QVERIFY(!QFile(dir.filePath(u"probe"_s)).open(QIODevice::WriteOnly));
+        if (diskFull) {
+            // Room for the old layout, which the write in place frees, and
+            // not for the new one.
+            FileSizeLimit limit(oldContent.size() + 100);
+            QVERIFY(limit.isActive());
+            saved = LayoutFile::write(path, sample(20));
+        } else {
+            saved = LayoutFile::write(path, sample(20));
+        }
+    }
+    QVERIFY(folder.setPermissions(writable));
+    QCOMPARE(saved, written);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             exists ? QStringList{u"layout.json"_s} : QStringList());
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written ? LayoutFile::toJson(sample(20)) : oldContent);
+    }
+}
+
 void TestLayoutFile::readReportsUnopenableFile()
 {
     QTemporaryDir dir;
@@ -177,6 +241,60 @@ void TestLayoutFile::readReportsUnopenableFile()
     QCOMPARE(LayoutFile::read(dir.filePath(u"missing.json"_s), &document),
              LayoutFile::ReadStatus::CannotOpen);
     QCOMPARE(LayoutFile::read(dir.path(), &document), LayoutFile::ReadStatus::CannotOpen);
+}
+
+void TestLayoutFile::readRefusesAnythingButARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<LayoutFile::ReadStatus>("status");
+
+    QTest::newRow("named pipe") << u"fifo"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("endless device") << u"/dev/zero"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("link to a device") << u"link"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("larger than any layout") << u"huge"_s << LayoutFile::ReadStatus::CannotOpen;
+    QTest::newRow("largest layout read") << u"largest"_s << LayoutFile::ReadStatus::InvalidFormat;
+}
+
+// The largest files are sparse: they cost no disk space, only reading.
+void TestLayoutFile::readRefusesAnythingButARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(LayoutFile::ReadStatus, status);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"layout.json"_s);
+    if (kind == u"fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else if (kind == u"huge" || kind == u"largest") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(LayoutFile::maximumBytes + (kind == u"huge" ? 1 : 0)));
+    } else {
+        path = kind;
+    }
+
+    // Something that opened the pipe would wait for this writer and read a
+    // valid layout; a refusal must not open it at all.
+    std::thread writer;
+    if (kind == u"fifo") {
+        writer = std::thread([path] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!::write(fd, "{}", 2);
+                ::close(fd);
+            }
+        });
+    }
+    LayoutDocument document;
+    const LayoutFile::ReadStatus read = LayoutFile::read(path, &document);
+    if (writer.joinable()) {
+        // A reader of our own lets the writer finish.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(fd);
+    }
+    QCOMPARE(read, status);
 }
 
 // Without a GUI application there is no platform to choose; the option that
