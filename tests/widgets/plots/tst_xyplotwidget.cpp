@@ -59,7 +59,7 @@ int inkOf(QRgb pixel, QRgb ground)
            + std::abs(qBlue(pixel) - qBlue(ground));
 }
 
-const PixelProbe::Predicate isPointColour = PixelProbe::isColour(XYPlotWidget::pointColor());
+const PixelProbe::Predicate isPointColour = PixelProbe::isColour(XYPointPainter::color());
 const PixelProbe::Predicate isFrame = PixelProbe::isColour(QColor(160, 160, 160), 3);
 const PixelProbe::Predicate isGridLine = PixelProbe::isColour(QColor(210, 210, 210), 3);
 
@@ -216,7 +216,7 @@ void TestXYPlotWidget::newestPointLargestAndOpaque()
     const QRgb ground = background(plot);
 
     const QPoint newest = centreOf(scale, {8, 8});
-    QCOMPARE(image.pixel(newest), XYPlotWidget::pointColor().rgb());
+    QCOMPARE(image.pixel(newest), XYPointPainter::color().rgb());
     const QRect newestDot =
         PixelProbe::bounds(image, isPointColour, QRect(newest, QSize(1, 1)).adjusted(-6, -6, 6, 6));
     QCOMPARE(newestDot.center(), newest);
@@ -409,7 +409,7 @@ void TestXYPlotWidget::connectPointsLine()
     const int newer = inkAt(with, 7);
     QVERIFY2(older > 0 && newer > older, qPrintable(u"%1 %2"_s.arg(older).arg(newer)));
     // Drawn under the dots: the newest still shows its own colour.
-    QCOMPARE(with.pixel(centreOf(scale, {9, 2})), XYPlotWidget::pointColor().rgb());
+    QCOMPARE(with.pixel(centreOf(scale, {9, 2})), XYPointPainter::color().rgb());
 }
 
 void TestXYPlotWidget::title_data()
