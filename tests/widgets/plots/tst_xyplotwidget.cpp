@@ -430,7 +430,10 @@ void TestXYPlotWidget::title()
     QFETCH(QString, y);
     QFETCH(QString, title);
     XYPlotWidget plot;
-    plot.loadConfig(QJsonObject{{u"xSignal"_s, x}, {u"ySignal"_s, y}, {u"showGrid"_s, false}});
+    // Drawn once before, so that the new title replaces what was drawn.
+    plot.loadConfig(QJsonObject{{u"xSignal"_s, u"torque"_s}, {u"showGrid"_s, false}});
+    render(plot);
+    plot.loadConfig(QJsonObject{{u"xSignal"_s, x}, {u"ySignal"_s, y}});
     QCOMPARE(plot.title(), title);
     const QImage image = render(plot);
     const QRect plotArea = plot.plotRect();
