@@ -82,31 +82,20 @@ void BM_XYPointsLiteral(benchmark::State &state)
 {
     paintPoints(state, XYPointPainter::Detail::Literal);
 }
+// The default ring and the largest, each without and with lines.
+void ringCases(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"points", "lines"});
+    for (int points : {2000, 200000})
+        for (int lines : {0, 1})
+            benchmark->Args({points, lines});
+}
 } // namespace
 
-BENCHMARK(BM_XYPointsFast)
-    ->ArgNames({"points", "lines"})
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({200000, 0})
-    ->Args({200000, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XYPointsLiteral)
-    ->ArgNames({"points", "lines"})
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({200000, 0})
-    ->Args({200000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_XYPlotPaint)
-    ->ArgNames({"points", "lines"})
-    ->Args({1, 0})
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({200000, 0})
-    ->Args({200000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XYPointsFast)->Apply(ringCases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XYPointsLiteral)->Apply(ringCases)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One point as well: the paint without the ring's cost.
+BENCHMARK(BM_XYPlotPaint)->Args({1, 0})->Apply(ringCases)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
