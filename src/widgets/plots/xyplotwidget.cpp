@@ -286,15 +286,17 @@ void XYPlotWidget::paintEvent(QPaintEvent *)
 
 void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const QColor &background)
 {
-    // A translucent background lets what lies below show through: drawn
-    // each time, over it.
-    if (background.alpha() != 255) {
+    // A translucent background lets what lies below show through, and a
+    // widget that a layout file made huge would need a huge image: both are
+    // drawn each time instead.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double pixels = width() * ratio * height() * ratio;
+    if (background.alpha() != 255 || pixels > largestBackdrop) {
         drawStaticParts(painter, scale, background);
         return;
     }
     // Text is the dearest part of a paint and rarely changes: a full ring of
     // points usually keeps the autoscaled ranges from paint to paint.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     BackdropKey key{size(),
                     ratio,
                     background.rgba(),

@@ -87,6 +87,8 @@ private:
     static constexpr int margin = 8;
     // Room left of the plot area for the Y labels, where they fit in it.
     static constexpr int axisLabelWidth = 40;
+    // Device pixels of the largest widget whose backdrop is kept as an image.
+    static constexpr double largestBackdrop = 4096.0 * 4096.0;
 
     XYPlotConfig m_config;
     // Base names of the two signals, which values are matched against.

@@ -15,6 +15,8 @@ constexpr qreal oldRadius = 1;
 constexpr qreal newestRadius = 3;
 // Room around the plot area for the newest dot and its antialiased rim.
 constexpr int layerMargin = 5;
+// Pixels of the largest plot area drawn through the layer: 4096 x 4096.
+constexpr qint64 largestLayer = qint64(1) << 24;
 
 // The middle of the pixel a point maps to: a dot drawn around it is centred
 // on that pixel, and a one-pixel line through it covers one pixel, not
@@ -79,7 +81,11 @@ void XYPointPainter::draw(QPainter &painter, const XYScale &scale, const XYPoint
     const QPaintDevice *device = painter.device();
     const bool wholePixels = device && device->devicePixelRatio() == 1.0
                              && painter.deviceTransform().type() <= QTransform::TxTranslate;
-    if (detail == Detail::Fast && wholePixels)
+    // The layer covers the whole plot area; a plot that a layout file made
+    // huge is drawn literally, so memory stays bounded by what is shown.
+    const QRect &plot = scale.plot();
+    const bool layerFits = qint64(plot.width()) * plot.height() <= largestLayer;
+    if (detail == Detail::Fast && wholePixels && layerFits)
         drawFast(painter, scale, points, lines);
     else
         drawLiteral(painter, scale, points, lines);

@@ -29,7 +29,8 @@ class XYScale;
 //   one byte per pixel holds the picture, small enough to stay in cache
 //   while 200,000 dots land on it in no order, and is coloured in one pass.
 // Fast needs a painter on whole device pixels (a device pixel ratio of 1 and
-// no scaling); on any other it draws as Literal does.
+// no scaling) and a plot area of at most 4096 x 4096 pixels; otherwise it
+// draws as Literal does.
 class XYPointPainter
 {
 public:

@@ -543,6 +543,13 @@ void TestXYPlotWidget::sizesFromALayoutFileStayBounded()
     image = render(plot);
     dot = PixelProbe::bounds(image, isPointColour);
     QCOMPARE(dot.center().x(), plot.plotRect().left());
+
+    // An item made huge draws what is shown without images of its whole size.
+    plot.resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QImage corner(300, 200, QImage::Format_RGB32);
+    corner.fill(Qt::white);
+    plot.render(&corner);
+    QVERIFY(PixelProbe::count(corner, isFrame) > 100);
 }
 
 void TestXYPlotWidget::formEditsEverySetting()

@@ -94,6 +94,7 @@ private slots:
     void fastLooksLikeLiteral_data();
     void fastLooksLikeLiteral();
     void scaledPainterDrawsLiterally();
+    void hugePlotAreaDrawsLiterally();
 };
 
 void TestXYPointPainter::fastLooksLikeLiteral_data()
@@ -156,6 +157,22 @@ void TestXYPointPainter::scaledPainterDrawsLiterally()
     for (bool lines : {false, true}) {
         QCOMPARE(paint(points, scale, lines, XYPointPainter::Detail::Fast, 2.0),
                  paint(points, scale, lines, XYPointPainter::Detail::Literal, 2.0));
+    }
+}
+
+// A plot area that a layout file made 200,000 pixels square would need a
+// 40 GB layer: drawn literally instead, and only what the image shows.
+void TestXYPointPainter::hugePlotAreaDrawsLiterally()
+{
+    XYPoints points;
+    for (int i = 0; i < 50; ++i)
+        add(points, i + 1, i * 0.0002, i * 0.0002);
+    const XYScale scale(QRect(0, -199800, 200000, 200000), XYScale::Range{0, 1},
+                        XYScale::Range{0, 1});
+    for (bool lines : {false, true}) {
+        const QImage fast = paint(points, scale, lines, XYPointPainter::Detail::Fast);
+        QCOMPARE(fast, paint(points, scale, lines, XYPointPainter::Detail::Literal));
+        QVERIFY(compare(fast, fast).drawn > 20);
     }
 }
 
