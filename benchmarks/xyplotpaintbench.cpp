@@ -72,6 +72,8 @@ void paintPoints(benchmark::State &state, XYPointPainter::Detail detail)
         QPainter painter(&image);
         points.draw(painter, scale, plot->points(), lines, detail);
     }
+    // Every case reports the same counters, as the CSV output needs.
+    state.counters["points"] = double(plot->points().size());
 }
 
 void BM_XYPointsFast(benchmark::State &state)
