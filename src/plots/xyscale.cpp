@@ -44,14 +44,3 @@ double XYScale::along(double from, double to, double t)
     // does not.
     return std::isfinite(span) ? from + span * t : from * (1.0 - t) + to * t;
 }
-
-double XYScale::fraction(double value, const Range &range)
-{
-    const double span = range.hi - range.lo;
-    const double f = std::isfinite(span)
-                         ? (value - range.lo) / span
-                         : (value / 2 - range.lo / 2) / (range.hi / 2 - range.lo / 2);
-    if (!(f > 0.0)) // also NaN
-        return 0.0;
-    return f < 1.0 ? f : 1.0;
-}

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <cmath>
+
 #include <optional>
 #include <utility>
 
@@ -44,8 +46,19 @@ public:
 
     // The value a fraction t of the way from one end to the other.
     static double along(double from, double to, double t);
-    // Position of value in the range as a fraction clamped to 0 .. 1.
-    static double fraction(double value, const Range &range);
+    // Position of value in the range as a fraction clamped to 0 .. 1. Inline:
+    // painting maps every point through it.
+    static double fraction(double value, const Range &range)
+    {
+        const double span = range.hi - range.lo;
+        // A span wider than the largest double overflows; halves do not.
+        const double f = std::isfinite(span)
+                             ? (value - range.lo) / span
+                             : (value / 2 - range.lo / 2) / (range.hi / 2 - range.lo / 2);
+        if (!(f > 0.0)) // also NaN
+            return 0.0;
+        return f < 1.0 ? f : 1.0;
+    }
 
 private:
     QRect m_plot;

@@ -14,6 +14,7 @@
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
 #include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/xyplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QAction>
@@ -107,6 +108,7 @@ private slots:
     void modeTransitions_data();
     void modeTransitions();
     void designModeReachesItems();
+    void idleModeClearsThePlots();
     void layoutButtonsLogAlsoWhenCancelled_data();
     void layoutButtonsLogAlsoWhenCancelled();
 
@@ -255,6 +257,30 @@ void TestMainWindow::designModeReachesItems()
     QVERIFY(!window.designScene()->designMode());
     QVERIFY(!item->isDesignMode());
     QVERIFY(!nestedPlot->externalClock());
+}
+
+// Entering Idle drops what the plots have gathered: the trend plot's history
+// and the X/Y plot's points, which values reach through routing.
+void TestMainWindow::idleModeClearsThePlots()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *xy = place(window, new XYPlotWidget);
+    xy->loadConfig(QJsonObject{{u"xSignal"_s, u"rpm"_s}, {u"ySignal"_s, u"coolant"_s}});
+    auto *trend = place(window, new TrendPlotWidget);
+    trend->setSignalNames({u"rpm"_s});
+    window.routeValueAt(u"rpm"_s, 1000, 1.0);
+    window.routeValueAt(u"coolant"_s, 200, 1.05);
+    window.routeValueAt(u"rpm"_s, 2000, 1.1);
+    QCOMPARE(xy->points().size(), 2);
+    QCOMPARE(xy->points().newest(), QPointF(2000, 60)); // coolant mapped
+    QVERIFY(trend->history().buffer(u"rpm"_s));
+
+    action(window, u"Design"_s)->trigger();
+    action(window, u"Design"_s)->trigger();
+    QCOMPARE(int(window.mode()), int(Polaxis::Idle));
+    QVERIFY(xy->points().isEmpty());
+    QVERIFY(!trend->history().buffer(u"rpm"_s));
 }
 
 void TestMainWindow::layoutButtonsLogAlsoWhenCancelled_data()

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -271,11 +273,64 @@ XYScale XYPlotWidget::scale() const
 void XYPlotWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QColor background = palette().color(QPalette::Window);
     const XYScale scale = this->scale();
     const QRect &plot = scale.plot();
-    if (plot.isEmpty())
+    if (plot.isEmpty()) {
+        painter.fillRect(rect(), background);
         return;
+    }
+    drawBackdrop(painter, scale, background);
+    m_pointPainter.draw(painter, scale, m_points, m_config.drawLines);
+}
+
+void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const QColor &background)
+{
+    // A translucent background lets what lies below show through, and a
+    // widget that a layout file made huge would need a huge image: both are
+    // drawn each time instead.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double pixels = width() * ratio * height() * ratio;
+    if (background.alpha() != 255 || pixels > largestBackdrop) {
+        drawStaticParts(painter, scale, background);
+        return;
+    }
+    // Text is the dearest part of a paint and rarely changes: a full ring of
+    // points usually keeps the autoscaled ranges from paint to paint.
+    BackdropKey key{size(),
+                    ratio,
+                    background.rgba(),
+                    scale.plot(),
+                    {scale.xRange().lo, scale.xRange().hi, scale.yRange().lo, scale.yRange().hi},
+                    m_config.showGrid,
+                    title(),
+                    m_font.key()};
+    if (m_backdrop.isNull() || !(key == m_backdropKey)) {
+        // Opaque and of the target's pixel format, so laying it down is a copy.
+        m_backdrop =
+            QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                   QImage::Format_RGB32);
+        m_backdrop.setDevicePixelRatio(ratio);
+        QPainter backdrop(&m_backdrop);
+        drawStaticParts(backdrop, scale, background);
+        m_backdropKey = std::move(key);
+    }
+    painter.drawImage(QPoint(0, 0), m_backdrop);
+}
+
+bool XYPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
+{
+    return size == other.size && ratio == other.ratio && background == other.background
+           && plot == other.plot && ranges == other.ranges && showGrid == other.showGrid
+           && title == other.title && font == other.font;
+}
+
+// Everything but the points: background, grid, frame, labels and title.
+void XYPlotWidget::drawStaticParts(QPainter &painter, const XYScale &scale,
+                                   const QColor &background) const
+{
+    const QRect &plot = scale.plot();
+    painter.fillRect(rect(), background);
     painter.setFont(m_font);
 
     // Grid and frame lie on whole pixels: drawn without antialiasing they
@@ -302,11 +357,6 @@ void XYPlotWidget::paintEvent(QPaintEvent *)
         painter.drawText(band, Qt::AlignCenter,
                          metrics.elidedText(title, Qt::ElideRight, band.width()));
     }
-
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_config.drawLines)
-        drawLines(painter, scale);
-    drawPoints(painter, scale);
 }
 
 void XYPlotWidget::drawGrid(QPainter &painter, const XYScale &scale) const
@@ -351,53 +401,4 @@ void XYPlotWidget::drawEndLabels(QPainter &painter, const XYScale &scale) const
     painter.drawText(QRect(margin, plot.bottom() - 12, labelWidth, 16), rightAligned, labels[1]);
     painter.drawText(QPoint(plot.left(), baseline), valueText(scale.xRange().lo));
     painter.drawText(QPoint(plot.right() - metrics.horizontalAdvance(xHi), baseline), xHi);
-}
-
-namespace {
-// The middle of the pixel a point maps to: a dot drawn around it is centred
-// on that pixel, and a one-pixel line through it covers one pixel, not
-// halves of two.
-QPointF pixelCentre(const XYScale &scale, const QPointF &point)
-{
-    return QPointF(scale.xOf(point.x()) + 0.5, scale.yOf(point.y()) + 0.5);
-}
-
-// Alpha of point i of n, oldest first: from transparent for the oldest up to
-// opaque for the newest.
-int fadedAlpha(qsizetype i, qsizetype n)
-{
-    return int(255 * qint64(i) / std::max<qint64>(n - 1, 1));
-}
-} // namespace
-
-void XYPlotWidget::drawLines(QPainter &painter, const XYScale &scale) const
-{
-    const qsizetype n = m_points.size();
-    if (n < 2)
-        return;
-    QColor color = pointColor();
-    QPointF from = pixelCentre(scale, m_points.at(0));
-    for (qsizetype i = 1; i < n; ++i) {
-        const QPointF to = pixelCentre(scale, m_points.at(i));
-        // Each segment fades with its newer end, so the line ages with the dots.
-        color.setAlpha(fadedAlpha(i, n));
-        painter.setPen(QPen(color, 1));
-        painter.drawLine(QLineF(from, to));
-        from = to;
-    }
-}
-
-void XYPlotWidget::drawPoints(QPainter &painter, const XYScale &scale) const
-{
-    const qsizetype n = m_points.size();
-    QColor color = pointColor();
-    painter.setPen(Qt::NoPen);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF &point = m_points.at(i);
-        const bool newest = i == n - 1;
-        color.setAlpha(newest ? 255 : fadedAlpha(i, n));
-        painter.setBrush(color);
-        const qreal radius = newest ? newestRadius : oldRadius;
-        painter.drawEllipse(pixelCentre(scale, point), radius, radius);
-    }
 }

@@ -5,11 +5,14 @@
 #include "plots/xyscale.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/plots/itimestampedconsumer.h"
+#include "widgets/plots/xypointpainter.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 
+#include <array>
 #include <utility>
 
 class QCheckBox;
@@ -61,9 +64,6 @@ public:
     // The ranges the next paint uses.
     XYScale scale() const;
 
-    // The colour of the dots and lines; their alpha fades with age.
-    static QColor pointColor() { return QColor(40, 140, 160); }
-
 public slots:
     // Serves DashboardWidget and ITimeStampedConsumer alike.
     void setValueForSignalAt(const QString &name, double value, double tSec) override;
@@ -77,18 +77,18 @@ private:
     QRect plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const;
     // The Y labels top to bottom: one per grid row, or the two ends.
     QStringList yLabels(const XYScale::Range &y) const;
+    void drawBackdrop(QPainter &painter, const XYScale &scale, const QColor &background);
+    void drawStaticParts(QPainter &painter, const XYScale &scale, const QColor &background) const;
     void drawGrid(QPainter &painter, const XYScale &scale) const;
     void drawEndLabels(QPainter &painter, const XYScale &scale) const;
-    void drawLines(QPainter &painter, const XYScale &scale) const;
-    void drawPoints(QPainter &painter, const XYScale &scale) const;
     void settingsChanged();
 
     static constexpr int gridDivisions = 5;
     static constexpr int margin = 8;
     // Room left of the plot area for the Y labels, where they fit in it.
     static constexpr int axisLabelWidth = 40;
-    static constexpr int oldRadius = 1;
-    static constexpr int newestRadius = 3;
+    // Device pixels of the largest widget whose backdrop is kept as an image.
+    static constexpr double largestBackdrop = 4096.0 * 4096.0;
 
     XYPlotConfig m_config;
     // Base names of the two signals, which values are matched against.
@@ -96,6 +96,23 @@ private:
     QString m_yBase;
     QFont m_font;
     XYPoints m_points;
+    XYPointPainter m_pointPainter;
+    // What the backdrop image was drawn for: everything but the points
+    // depends on nothing else.
+    struct BackdropKey
+    {
+        QSize size;
+        qreal ratio = 0;
+        QRgb background = 0;
+        QRect plot;
+        std::array<double, 4> ranges{};
+        bool showGrid = false;
+        QString title;
+        QString font;
+        bool operator==(const BackdropKey &other) const;
+    };
+    BackdropKey m_backdropKey;
+    QImage m_backdrop;
 
     QPointer<QComboBox> m_xSignalEdit;
     QPointer<QComboBox> m_ySignalEdit;

@@ -59,7 +59,7 @@ int inkOf(QRgb pixel, QRgb ground)
            + std::abs(qBlue(pixel) - qBlue(ground));
 }
 
-const PixelProbe::Predicate isPointColour = PixelProbe::isColour(XYPlotWidget::pointColor());
+const PixelProbe::Predicate isPointColour = PixelProbe::isColour(XYPointPainter::color());
 const PixelProbe::Predicate isFrame = PixelProbe::isColour(QColor(160, 160, 160), 3);
 const PixelProbe::Predicate isGridLine = PixelProbe::isColour(QColor(210, 210, 210), 3);
 
@@ -216,7 +216,7 @@ void TestXYPlotWidget::newestPointLargestAndOpaque()
     const QRgb ground = background(plot);
 
     const QPoint newest = centreOf(scale, {8, 8});
-    QCOMPARE(image.pixel(newest), XYPlotWidget::pointColor().rgb());
+    QCOMPARE(image.pixel(newest), XYPointPainter::color().rgb());
     const QRect newestDot =
         PixelProbe::bounds(image, isPointColour, QRect(newest, QSize(1, 1)).adjusted(-6, -6, 6, 6));
     QCOMPARE(newestDot.center(), newest);
@@ -409,7 +409,7 @@ void TestXYPlotWidget::connectPointsLine()
     const int newer = inkAt(with, 7);
     QVERIFY2(older > 0 && newer > older, qPrintable(u"%1 %2"_s.arg(older).arg(newer)));
     // Drawn under the dots: the newest still shows its own colour.
-    QCOMPARE(with.pixel(centreOf(scale, {9, 2})), XYPlotWidget::pointColor().rgb());
+    QCOMPARE(with.pixel(centreOf(scale, {9, 2})), XYPointPainter::color().rgb());
 }
 
 void TestXYPlotWidget::title_data()
@@ -430,7 +430,10 @@ void TestXYPlotWidget::title()
     QFETCH(QString, y);
     QFETCH(QString, title);
     XYPlotWidget plot;
-    plot.loadConfig(QJsonObject{{u"xSignal"_s, x}, {u"ySignal"_s, y}, {u"showGrid"_s, false}});
+    // Drawn once before, so that the new title replaces what was drawn.
+    plot.loadConfig(QJsonObject{{u"xSignal"_s, u"torque"_s}, {u"showGrid"_s, false}});
+    render(plot);
+    plot.loadConfig(QJsonObject{{u"xSignal"_s, x}, {u"ySignal"_s, y}});
     QCOMPARE(plot.title(), title);
     const QImage image = render(plot);
     const QRect plotArea = plot.plotRect();
@@ -540,6 +543,13 @@ void TestXYPlotWidget::sizesFromALayoutFileStayBounded()
     image = render(plot);
     dot = PixelProbe::bounds(image, isPointColour);
     QCOMPARE(dot.center().x(), plot.plotRect().left());
+
+    // An item made huge draws what is shown without images of its whole size.
+    plot.resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QImage corner(300, 200, QImage::Format_RGB32);
+    corner.fill(Qt::white);
+    plot.render(&corner);
+    QVERIFY(PixelProbe::count(corner, isFrame) > 100);
 }
 
 void TestXYPlotWidget::formEditsEverySetting()
