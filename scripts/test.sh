@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs, builds with warnings as errors and runs every test; then runs
-# them again in a sanitizer build, and fuzzes the line protocol.
+# them again in a sanitizer build, and runs every fuzz target briefly.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLAXIS_BUILD_DIR:-$root/build}

@@ -19,6 +19,17 @@ int main(int argc, char *argv[])
     // A file size limit then fails the write, which a recording reports and
     // survives, instead of killing the dashboard.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v") {
+            QCoreApplication app(argc, argv);
+            QCommandLineParser parser;
+            addStartupOptions(parser);
+            parser.process(app);
+        }
+    }
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

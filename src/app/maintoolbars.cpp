@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QStyle>
 #include <QStyleFactory>
@@ -73,6 +74,13 @@ void MainToolbars::fillControls(ConnectionControls *connection)
     designAction = tb->addAction(QIcon(u":/icons/design.png"_s), u"Design"_s);
     saveLayoutAction = tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s);
     loadLayoutAction = tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s);
+    designAction->setCheckable(true);
+    for (auto [action, key] : {std::pair{saveLayoutAction, QKeySequence::Save},
+                               std::pair{loadLayoutAction, QKeySequence::Open}}) {
+        action->setShortcut(key);
+        action->setToolTip(u"%1 (%2)"_s.arg(action->text(),
+                                            action->shortcut().toString(QKeySequence::NativeText)));
+    }
     tb->addSeparator();
 
     connection->addTo(tb);
@@ -91,6 +99,8 @@ void MainToolbars::fillExport(PlaybackControls *playback)
     recordAction = tb->addAction(QIcon(u":/icons/record.png"_s), u"Record"_s);
     stopAction = tb->addAction(m_stopIcon, u"Stop"_s);
     playAction = tb->addAction(QIcon(u":/icons/play.png"_s), u"Play"_s);
+    recordAction->setCheckable(true);
+    playAction->setCheckable(true);
     playback->addSpeedTo(tb);
     tb->addSeparator();
 
@@ -128,4 +138,11 @@ void MainToolbars::updateStopAction(bool playing)
         stopAction->setToolTip(u"Stop"_s);
     }
     playAction->setEnabled(!playing);
+}
+
+void MainToolbars::showMode(bool design, bool record, bool play)
+{
+    designAction->setChecked(design);
+    recordAction->setChecked(record);
+    playAction->setChecked(play);
 }

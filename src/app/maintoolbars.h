@@ -33,6 +33,8 @@ public:
 
     // Stop reads Pause while playing; Play is disabled then.
     void updateStopAction(bool playing);
+    // Design, Record and Play look pressed while their mode is on.
+    void showMode(bool design, bool record, bool play);
 
 private:
     QToolBar *addStyledToolbar(const QString &title, const QString &objectName);

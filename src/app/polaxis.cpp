@@ -21,14 +21,17 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/xyplotwidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStatusBar>
@@ -140,6 +143,15 @@ void Polaxis::connectActions()
     connect(m_toolbars->playAction, &QAction::triggered, this, &Polaxis::playButton);
     connect(m_toolbars->signalsAction, &QAction::triggered, this, &Polaxis::exportButton);
     connect(m_toolbars->eventsAction, &QAction::triggered, this, &Polaxis::exportEventsButton);
+
+    // Keys that work anywhere in the window.
+    auto *quit = new QAction(u"Quit"_s, this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    auto *help = new QAction(u"Help"_s, this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, &Polaxis::showHelp);
+    addActions({quit, help});
 
     connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
     connect(m_project, &ProjectSession::closeRequested, this,
@@ -362,11 +374,13 @@ void Polaxis::setMode(Mode target)
 {
     if (target == m_mode) {
         showModeStatus(m_mode);
+        updateStopAction();
         return;
     }
     // A recording that cannot start leaves the window in the mode it is in.
     if (target == Record && !startRecording()) {
         showModeStatus(m_mode);
+        updateStopAction();
         return;
     }
     switch (m_mode) {
@@ -427,6 +441,9 @@ void Polaxis::showModeStatus(Mode m)
 void Polaxis::updateStopAction()
 {
     m_toolbars->updateStopAction(m_mode == Play);
+    // A checkable action checks itself when pressed, whether or not its
+    // mode then starts.
+    m_toolbars->showMode(m_mode == Design, m_mode == Record, m_mode == Play);
 }
 
 void Polaxis::endDesignMode()
@@ -474,6 +491,8 @@ void Polaxis::resetPlots()
     for (DashboardItem *item : items) {
         if (auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget()))
             plot->clearData();
+        else if (auto *xy = qobject_cast<XYPlotWidget *>(item->dashboardWidget()))
+            xy->clearPoints();
     }
 }
 
@@ -628,6 +647,31 @@ bool Polaxis::loadLayoutFile(const QString &path)
         return false;
     m_savedLayout = m_layouts->fingerprint();
     return true;
+}
+
+void Polaxis::showHelp()
+{
+    QMessageBox box(QMessageBox::Information, u"Polaxis Help"_s,
+                    u"<p><b>Design</b> (the Design button):</p><ul>"
+                    "<li>double-click a widget in the palette to add it</li>"
+                    "<li>drag a widget to move it, drag its corner grip to resize it; both "
+                    "snap to the grid</li>"
+                    "<li>right-click a widget to configure, restack or delete it</li></ul>"
+                    "<p><b>Keys</b>: Ctrl+S saves the layout, Ctrl+O loads one, Ctrl+Q quits, "
+                    "F1 shows this help.</p>"
+                    "<p><b>Recording and playback</b>: connect a port, press Record and Stop; "
+                    "click the file name to choose a recording, press Play; drag the slider "
+                    "to move through it.</p>"_s,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    QPushButton *about = box.addButton(u"About Polaxis"_s, QMessageBox::HelpRole);
+    box.exec();
+    if (box.clickedButton() == about) {
+        QMessageBox::about(
+            this, u"About Polaxis"_s,
+            u"Polaxis %1\nA dashboard for devices that stream telemetry as lines "
+            "of text over a serial port."_s.arg(QCoreApplication::applicationVersion()));
+    }
 }
 
 void Polaxis::closeEvent(QCloseEvent *event)

@@ -104,6 +104,8 @@ public slots:
     void loadButton();
     void exportButton();
     void exportEventsButton();
+    // The gestures and keys of the dashboard, with its version (F1).
+    void showHelp();
     void selectPlaybackFile();
     void updatePlaybackFileDisplay();
     void onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values);

@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 void addStartupOptions(QCommandLineParser &parser)
 {
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({{u"p"_s, u"project"_s}, u"Project directory."_s, u"dir"_s});
     parser.addOption({{u"d"_s, u"def"_s}, u"Path to dashboard_signals.def."_s, u"file"_s});
     parser.addOption({u"port"_s,

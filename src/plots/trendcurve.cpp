@@ -4,37 +4,70 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace {
-// Where a linear curve enters the window: the value interpolated at its
-// start between the samples around it. h is the first sample at or after
-// the start.
-double edgeValue(const TrendHistory::Buffer &buffer, qsizetype h, qint64 start)
+bool drawable(const TrendHistory::Sample &sample)
 {
-    const qsizetype count = qsizetype(buffer.size());
-    if (h == 0)
-        return buffer.front().value;
-    if (h == count)
-        return buffer.back().value;
-    const TrendHistory::Sample &a = buffer[h - 1];
-    const TrendHistory::Sample &b = buffer[h];
-    qint64 d = b.tMs - a.tMs;
-    if (d < 2)
-        d = 1;
-    return double(start - a.tMs) / double(d) * (b.value - a.value) + a.value;
+    return TrendHistory::isDrawable(sample.value);
 }
 
-// The sample a step curve starts from in a non-empty buffer: the last one
-// before the window start, or the first when none is. Scanned, not
-// searched: after a stamp stepping back the buffer is not sorted.
+// Where a linear curve enters the window: the first sample it draws at or
+// after the window start (the count when there is none) and the value at
+// the start, interpolated between the drawn samples around it. Samples a
+// curve does not draw are passed over as if they had not been stored.
+// Empty when the buffer holds nothing to draw.
+struct LinearEntry
+{
+    qsizetype next;
+    double edge;
+};
+
+std::optional<LinearEntry> linearEntry(const TrendHistory::Buffer &buffer, qint64 start)
+{
+    const qsizetype count = qsizetype(buffer.size());
+    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+    qsizetype next = h;
+    while (next < count && !drawable(buffer[next]))
+        ++next;
+    qsizetype previous = h - 1;
+    while (previous >= 0 && !drawable(buffer[previous]))
+        --previous;
+    if (previous < 0) {
+        if (next == count)
+            return std::nullopt;
+        return LinearEntry{next, buffer[next].value};
+    }
+    if (next == count)
+        return LinearEntry{next, buffer[previous].value};
+    const TrendHistory::Sample &a = buffer[previous];
+    const TrendHistory::Sample &b = buffer[next];
+    // In doubles: stamps at the ends of qint64 must not overflow.
+    double d = double(b.tMs) - double(a.tMs);
+    if (d < 2)
+        d = 1;
+    return LinearEntry{next, (double(start) - double(a.tMs)) / d * (b.value - a.value) + a.value};
+}
+
+// The sample a step curve starts from: the last drawn one before the window
+// start, or the first drawn one when none is; the count when nothing is
+// drawn. Scanned, not searched: after a stamp stepping back the buffer is
+// not sorted.
 qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
 {
     const qsizetype count = qsizetype(buffer.size());
+    qsizetype last = -1;
     qsizetype i = 0;
-    while (i < count && buffer[i].tMs < start)
-        ++i;
-    return i == 0 ? 0 : i - 1;
+    for (; i < count; ++i) {
+        if (!drawable(buffer[i]))
+            continue;
+        if (buffer[i].tMs >= start)
+            break;
+        last = i;
+    }
+    return last >= 0 ? last : i;
 }
 } // namespace
 
@@ -42,16 +75,17 @@ void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendSca
                               QList<QPoint> &points)
 {
     points.clear();
-    const qsizetype count = qsizetype(buffer.size());
-    if (count == 0)
+    const auto entry = linearEntry(buffer, scale.windowStartMs());
+    if (!entry)
         return;
-    const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    const double edge = edgeValue(buffer, h, start);
-    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(edge)));
-    double lastValue = edge;
-    for (auto it = buffer.begin() + h; it != buffer.end() && it->tMs <= end; ++it) {
+    points.append(QPoint(scale.xForFraction(0.0), scale.yOfValue(entry->edge)));
+    double lastValue = entry->edge;
+    for (auto it = buffer.begin() + entry->next; it != buffer.end(); ++it) {
+        if (!drawable(*it))
+            continue;
+        if (it->tMs > end)
+            break;
         points.append(QPoint(scale.xOfTime(it->tMs), scale.yOfValue(it->value)));
         lastValue = it->value;
     }
@@ -65,14 +99,18 @@ void TrendCurve::stepLines(const TrendHistory::Buffer &buffer, const TrendScale 
 {
     lines.clear();
     const qsizetype count = qsizetype(buffer.size());
-    if (count == 0)
-        return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
     const qsizetype j = stepStart(buffer, start);
+    if (j == count)
+        return;
     int cx = scale.xOfTime(std::max(buffer[j].tMs, start));
     int cy = scale.yOfValue(buffer[j].value);
-    for (qsizetype m = j + 1; m < count && buffer[m].tMs <= end; ++m) {
+    for (qsizetype m = j + 1; m < count; ++m) {
+        if (!drawable(buffer[m]))
+            continue;
+        if (buffer[m].tMs > end)
+            break;
         if (buffer[m].tMs < start)
             continue;
         const int x = scale.xOfTime(buffer[m].tMs);
@@ -153,9 +191,10 @@ private:
     Q_NEVER_INLINE void enter(qint64 tMs, double first)
     {
         const int x = m_scale.xOfTime(tMs);
-        // A step pen never moves left: a time stepping back stays on the
-        // current column, as do all times up to it.
-        if (!m_open || (m_steps ? x > m_x : x != m_x)) {
+        // A time stepping back (the wall clock set back, a recording whose
+        // times run backwards) opens a column to the left, as the pen of the
+        // literal form moves there.
+        if (!m_open || x != m_x) {
             open(x, first);
             m_firstMs = tMs;
             m_lastMs = lastTimeInColumn(x, tMs);
@@ -196,7 +235,8 @@ private:
             m_scale.windowStartMs() + qint64(std::ceil(fraction * double(m_scale.windowMs())));
         for (int i = 0; i < 3 && next - 1 > tMs && m_scale.xOfTime(next - 1) > x; ++i)
             --next;
-        for (int i = 0; i < 3 && m_scale.xOfTime(next) <= x; ++i)
+        for (int i = 0;
+             i < 3 && next < std::numeric_limits<qint64>::max() && m_scale.xOfTime(next) <= x; ++i)
             ++next;
         const qint64 last = next - 1;
         return last > tMs && m_scale.xOfTime(last) == x ? last : tMs;
@@ -209,17 +249,19 @@ private:
         int low = m_scale.yOfValue(m_lo <= m_hi ? m_hi : bottom);
         int high = m_scale.yOfValue(m_hasNaN || m_lo > m_hi ? bottom : m_lo);
         if (m_steps) {
-            // The pen enters at the height it held, moves there from the
-            // previous column, and covers every height it took here.
+            // The pen enters at the height it held, covers every height it
+            // took here, and holds that height only on its way right: a move
+            // left draws no hold.
             if (m_hasPrevious) {
                 low = std::min(low, m_previousLastY);
                 high = std::max(high, m_previousLastY);
-                m_lines.append(QLine(m_previousX, m_previousLastY, m_x, m_previousLastY));
+                if (m_x > m_previousX)
+                    m_lines.append(QLine(m_previousX, m_previousLastY, m_x, m_previousLastY));
             }
         } else if (m_hasPrevious) {
             const int shareLow = std::max(low, m_previousLow);
             const int shareHigh = std::min(high, m_previousHigh);
-            const bool covered = m_x - m_previousX <= 1 && m_previousLastY > shareLow
+            const bool covered = std::abs(m_x - m_previousX) <= 1 && m_previousLastY > shareLow
                                  && m_previousLastY < shareHigh && firstY > shareLow
                                  && firstY < shareHigh;
             if (!covered)
@@ -258,17 +300,19 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
                                    QList<QLine> &lines)
 {
     lines.clear();
-    if (buffer.empty())
+    const qint64 start = scale.windowStartMs();
+    const auto entry = linearEntry(buffer, start);
+    if (!entry)
         return;
     CurveColumns columns(scale, lines, CurveColumns::Style::Linear);
-    const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
-    double lastValue = edgeValue(buffer, h, start);
+    double lastValue = entry->edge;
     columns.addValue(start, lastValue);
     buffer.walkFrom(
-        h,
+        entry->next,
         [&](const TrendHistory::Sample &s) {
+            if (!drawable(s))
+                return true;
             if (s.tMs > end)
                 return false;
             columns.addValue(s.tMs, s.value);
@@ -276,6 +320,8 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
             return true;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (!run.drawable)
+                return true;
             if (run.tMs > end)
                 return false;
             columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
@@ -291,16 +337,18 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
                                  QList<QLine> &lines)
 {
     lines.clear();
-    if (buffer.empty())
-        return;
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
     const qsizetype j = stepStart(buffer, start);
+    if (j == qsizetype(buffer.size()))
+        return;
     CurveColumns columns(scale, lines, CurveColumns::Style::Step);
     columns.addValue(std::max(buffer[j].tMs, start), buffer[j].value);
     buffer.walkFrom(
         j + 1,
         [&](const TrendHistory::Sample &s) {
+            if (!drawable(s))
+                return true;
             if (s.tMs > end)
                 return false;
             if (s.tMs >= start)
@@ -308,6 +356,8 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
             return true;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (!run.drawable)
+                return true;
             if (run.tMs > end)
                 return false;
             if (run.tMs >= start)

@@ -15,7 +15,8 @@ class TrendScale;
 // a small fraction of the vertices; it is gathered while the buffer's runs
 // are walked, so it costs per millisecond of the window, not per sample.
 // Each fills a list given by the caller (emptied first), so that its
-// capacity is reused.
+// capacity is reused. Infinite values are passed over as if they had not
+// been stored (TrendHistory::isDrawable).
 class TrendCurve
 {
 public:
@@ -39,7 +40,7 @@ public:
                           QList<QLine> &lines);
     // Step style by columns: the same steps with all jumps inside one pixel
     // column merged into one vertical line spanning them. A stamp stepping
-    // back stays on the current column.
+    // back moves the pen left without a hold, as in the literal form.
     static void columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
                                 QList<QLine> &lines);
 };

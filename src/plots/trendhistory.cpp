@@ -1,5 +1,7 @@
 #include "trendhistory.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,8 +15,13 @@ bool TrendHistory::sameValue(double a, double b)
 namespace {
 void addToRun(TrendHistory::Buffer::Run &run, double value)
 {
-    run.last = value;
     ++run.count;
+    if (!TrendHistory::isDrawable(value))
+        return;
+    if (!run.drawable)
+        run.first = value;
+    run.drawable = true;
+    run.last = value;
     if (std::isnan(value)) {
         run.hasNaN = true;
         return;
@@ -27,7 +34,6 @@ TrendHistory::Buffer::Run startRun(qint64 tMs, double value)
 {
     TrendHistory::Buffer::Run run;
     run.tMs = tMs;
-    run.first = value;
     run.lo = std::numeric_limits<double>::infinity();
     run.hi = -std::numeric_limits<double>::infinity();
     addToRun(run, value);
@@ -77,7 +83,7 @@ bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool
     if (it != m_buffers.constEnd() && !it->empty()) {
         const Sample &last = it->back();
         if (sameValue(last.value, value)
-            && (sampleAndHold || stampMs - last.tMs < repeatIntervalMs))
+            && (sampleAndHold || saturatingSub(stampMs, last.tMs) < repeatIntervalMs))
             return false;
     }
     append(base, stampMs, value);
@@ -109,7 +115,7 @@ void TrendHistory::pruneBuffer(Buffer &buffer, qint64 windowStartMs)
 void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
 {
     for (Buffer &buffer : m_buffers)
-        pruneBuffer(buffer, nowMs - windowMs);
+        pruneBuffer(buffer, saturatingSub(nowMs, windowMs));
 }
 
 void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
@@ -125,7 +131,7 @@ void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
         if (removed && !buffer.empty())
             buffer.settle(buffer.m_runs.back(),
                           qsizetype(buffer.size()) - buffer.m_runs.back().count);
-        pruneBuffer(buffer, ms - windowMs);
+        pruneBuffer(buffer, saturatingSub(ms, windowMs));
     }
 }
 
@@ -157,7 +163,7 @@ std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStri
         samples->walkFrom(
             firstAtOrAfter(*samples, windowStartMs),
             [&](const Sample &s) {
-                if (!std::isnan(s.value)) {
+                if (std::isfinite(s.value)) {
                     lo = std::min(lo, s.value);
                     hi = std::max(hi, s.value);
                     any = true;
@@ -209,4 +215,12 @@ qint64 TrendHistory::truncToMs(double ms)
     if (ms >= limit)
         return std::numeric_limits<qint64>::max();
     return qint64(ms);
+}
+
+qint64 TrendHistory::saturatingSub(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (qSubOverflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return difference;
 }

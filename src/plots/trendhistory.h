@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -37,9 +38,12 @@ public:
         {
             qint64 tMs = 0;
             qsizetype count = 0;
+            // The first and last value a curve draws (see isDrawable); they
+            // mean nothing while drawable is false.
+            bool drawable = false;
             double first = 0.0;
             double last = 0.0;
-            // Extent of the values that are numbers; lo > hi when none is.
+            // Extent of the finite values; lo > hi when none is.
             double lo = 0.0;
             double hi = 0.0;
             bool hasNaN = false;
@@ -94,6 +98,11 @@ public:
         std::deque<Run> m_runs;
     };
 
+    // Whether a curve draws the value: an infinity has no height to be drawn
+    // at, so curves leave it out as if it had not been stored (a value that
+    // is not a number is drawn on the bottom edge).
+    static bool isDrawable(double value) { return !std::isinf(value); }
+
     // Two values this close or closer count as the same value.
     static constexpr double valueTolerance = 1e-9;
     // In the linear style an unchanged value is stored again after this long.
@@ -121,8 +130,8 @@ public:
     qsizetype bufferCount() const { return m_buffers.size(); }
 
     // Minimum and maximum of the values of the listed, not hidden base names
-    // stored at or after windowStartMs; NaN is not counted. Empty when no
-    // sample counts.
+    // stored at or after windowStartMs; only finite values count. Empty when
+    // no sample counts.
     std::optional<std::pair<double, double>> visibleExtent(const QStringList &bases,
                                                            const QSet<QString> &hidden,
                                                            qint64 windowStartMs) const;
@@ -137,6 +146,9 @@ public:
     // A time in milliseconds truncated toward zero; values no qint64 can hold
     // are clamped instead of overflowing.
     static qint64 truncToMs(double ms);
+    // a - b, clamped to what a qint64 holds: stamps from a recording or a
+    // playback clock can lie anywhere in its range.
+    static qint64 saturatingSub(qint64 a, qint64 b);
 
 private:
     static bool sameValue(double a, double b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,22 +15,40 @@
 class TrendScale
 {
 public:
-    // The plot area of a widget of the given size; a side that would be
-    // smaller than one pixel is 0.
+    // Layout integers (margins, axis widths) come from files unchecked. They
+    // are bounded to a range far beyond any screen, so that the sums placing
+    // the plot area and its labels stay far inside int.
+    static constexpr int maxLayoutPixels = 1 << 26;
+    static int layoutPixels(int value)
+    {
+        return std::clamp(value, -maxLayoutPixels, maxLayoutPixels);
+    }
+
+    // The plot area of a widget of the given size, from layout integers
+    // bounded by layoutPixels (leftAxis by twice that above); a side that
+    // would be smaller than one pixel is 0.
     static QRect plotRect(const QSize &widgetSize, int leftAxis, int margin, int topPad,
                           int bottomPad);
 
-    // windowMs below 1 is treated as 1 ms; hi <= lo is widened to lo + 1.
+    // windowMs below 1 is treated as 1 ms; hi <= lo is widened to lo + 1 (or
+    // to the next larger double where adding 1 changes nothing). Bounds
+    // beyond the largest double are taken as the largest.
     TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi);
 
     const QRect &plot() const { return m_plot; }
     qint64 nowMs() const { return m_now; }
     qint64 windowMs() const { return m_window; }
-    qint64 windowStartMs() const { return m_now - m_window; }
+    // Now minus the window, or the earliest time a qint64 holds.
+    qint64 windowStartMs() const { return m_start; }
     qint64 windowEndMs() const { return m_now; }
     double lo() const { return m_lo; }
     double hi() const { return m_hi; }
-    double span() const { return m_hi - m_lo; }
+    // The value at a fraction of the range down from hi (0: hi, 1: lo); the
+    // span itself may be more than a double holds.
+    double valueAt(double fraction) const
+    {
+        return (m_hi * m_shrink - fraction * m_shrunkSpan) / m_shrink;
+    }
 
     // Inline: curves map every visible sample through these.
     int xForFraction(double fraction) const
@@ -40,12 +59,13 @@ public:
     }
     int xOfTime(qint64 tMs) const
     {
-        return xForFraction(double(tMs - windowStartMs()) / double(m_window));
+        // In doubles: times at the ends of qint64 must not overflow.
+        return xForFraction((double(tMs) - double(m_start)) / double(m_window));
     }
     // NaN maps to the bottom edge; values outside the range are clamped.
     int yOfValue(double value) const
     {
-        const double f = (value - m_lo) / (m_hi - m_lo);
+        const double f = (value * m_shrink - m_shrunkLo) / m_shrunkSpan;
         if (!(f > 0.0)) // also NaN
             return m_plot.bottom();
         return m_plot.bottom() - int(m_plot.height() * (f > 1.0 ? 1.0 : f));
@@ -54,13 +74,22 @@ public:
 
     // The value range drawn: the manual bounds, or with autoscale the extent
     // of the visible data padded by a tenth (a constant widened to +-1
-    // around it, no data at all -1 to 1).
+    // around it, no data at all -1 to 1). The padded range of finite values
+    // stays finite.
     static std::pair<double, double>
     valueRange(bool autoscale, double yMin, double yMax,
                const std::optional<std::pair<double, double>> &extent);
 
     // gridLines below 1 draws a single division: the edges only.
     static int divisions(int gridLines) { return gridLines < 1 ? 1 : gridLines; }
+    // The indices i of the divisions i / n (n = divisions(gridLines), 0 to n)
+    // drawn along an extent of pixels: every stride-th from 0, and n itself,
+    // with the least stride that keeps drawn divisions minDivisionPixels
+    // apart. A layout file can ask for millions of divisions, which no plot
+    // can show and drawing would take seconds of each paint; the dialog's 2
+    // to 12 are all drawn on any plot of a usable size.
+    static constexpr int minDivisionPixels = 3;
+    static QList<int> drawnDivisions(int gridLines, int extentPixels);
     // Time tick label i of n over a window: seconds before now, "-10.000s".
     static QString timeTickLabel(int windowMs, int i, int n);
     static QString valueText(double value);
@@ -72,7 +101,13 @@ private:
     QRect m_plot;
     qint64 m_now;
     qint64 m_window;
+    qint64 m_start;
     double m_lo;
     double m_hi;
+    // Values are mapped as value x m_shrink: 1, or one half where hi - lo
+    // is more than a double holds (values from -1e308 to 1e308).
+    double m_shrink;
+    double m_shrunkLo;
+    double m_shrunkSpan;
     double m_xScale;
 };

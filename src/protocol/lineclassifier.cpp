@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -228,7 +229,8 @@ void LineClassifier::classifyLine(QByteArrayView line)
     while (firstEnd < end && !isAsciiSpace(*firstEnd))
         ++firstEnd;
     double timestamp;
-    if (const auto number = toNumber(QByteArrayView(p, firstEnd - p))) {
+    if (const auto number = toNumber(QByteArrayView(p, firstEnd - p));
+        number && std::isfinite(*number)) {
         timestamp = *number;
         p = firstEnd;
     } else {
@@ -360,7 +362,8 @@ void LineClassifier::classifyText(const QString &text, double defaultTimestamp, 
     double timestamp = defaultTimestamp;
     bool isNumber = false;
     const double leading = tokens.constFirst().toDouble(&isNumber);
-    if (isNumber) {
+    // A device time stamp is a finite number: "inf loop detected" is text.
+    if (isNumber && std::isfinite(leading)) {
         timestamp = leading;
         tokens.removeFirst();
     }

@@ -15,8 +15,9 @@ class QElapsedTimer;
 // Classifies device lines into time stamp, raw line, states, errors, one
 // value frame and one message, and hands the events to a LineSink.
 //
-// A line is split at white space. A leading number is the line's time stamp;
-// otherwise the line gets the default time stamp: the seconds on the clock
+// A line is split at white space. A leading finite number is the line's
+// time stamp ("nan" and "inf" are words there); otherwise the line gets the
+// default time stamp: the seconds on the clock
 // (millisecond resolution), or 0 without a clock. Then ST_<group>=<state>
 // is a state, ERR=<id> an error, <name>=<number> a value (a repeated name
 // keeps the last value), a token without "=" or starting with "=" is free

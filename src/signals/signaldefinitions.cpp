@@ -1,6 +1,7 @@
 #include "signaldefinitions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -8,10 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Numbers are ASCII digits: with Unicode properties on (which identifiers
+// need), \d would also match digits of other scripts that no conversion
+// reads.
 const QRegularExpression &mappingPattern()
 {
     static const QRegularExpression re(
-        uR"re(^\s*DASHBOARD_MAPPING\s*\(\s*(\w+)\s*,\s*(-?\d+\.?\d*)\s*,\s*(-?\d+\.?\d*)\s*\))re"_s,
+        uR"re(^\s*DASHBOARD_MAPPING\s*\(\s*(\w+)\s*,\s*(-?[0-9]+\.?[0-9]*)\s*,\s*(-?[0-9]+\.?[0-9]*)\s*\))re"_s,
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -43,7 +47,7 @@ const QRegularExpression &statePattern()
 const QRegularExpression &errorPattern()
 {
     static const QRegularExpression re(
-        uR"re(^\s*DASHBOARD_ERROR\s*\(\s*(\w+)\s*,\s*(-?\d+)\s*,\s*"([^"]+)"\s*\))re"_s,
+        uR"re(^\s*DASHBOARD_ERROR\s*\(\s*(\w+)\s*,\s*(-?[0-9]+)\s*,\s*"([^"]+)"\s*\))re"_s,
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -80,6 +84,11 @@ void SignalDefinitions::clear()
 bool SignalDefinitions::parse()
 {
     clear();
+    const QFileInfo info(m_filePath);
+    if (info.exists() && !info.isFile()) {
+        m_lastError = u"Not a regular file: %1"_s.arg(m_filePath);
+        return false;
+    }
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         m_lastError = u"Could not open file: %1"_s.arg(m_filePath);
@@ -87,10 +96,22 @@ bool SignalDefinitions::parse()
     }
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
+    // What an over-long line keeps for its warning.
+    constexpr qsizetype KeptStart = 60;
+    // Read at most one character past the bound: a piece that long is the
+    // start of an over-long line, and the rest of it is read and dropped in
+    // pieces of that size until one comes back shorter (its end).
+    constexpr qsizetype Piece = MaxLineLength + 1;
     int lineNumber = 0;
     QString line;
-    while (in.readLineInto(&line)) {
+    while (in.readLineInto(&line, Piece)) {
         ++lineNumber;
+        if (line.size() == Piece) {
+            m_ignored.append({lineNumber, line.left(KeptStart).trimmed(), true});
+            while (line.size() == Piece && in.readLineInto(&line, Piece)) {
+            }
+            continue;
+        }
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u"//") || trimmed.startsWith(u"/*"))
             continue;
@@ -104,7 +125,14 @@ bool SignalDefinitions::parseLine(const QString &line)
 {
     QRegularExpressionMatch m = mappingPattern().match(line);
     if (m.hasMatch()) {
-        SignalMapping mapping{m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble()};
+        // A number too large for a double does not convert: such a mapping
+        // would turn every value of its signals into inf or nan.
+        bool offsetOk = false;
+        bool scaleOk = false;
+        SignalMapping mapping{m.captured(1), m.captured(2).toDouble(&offsetOk),
+                              m.captured(3).toDouble(&scaleOk)};
+        if (!offsetOk || !scaleOk)
+            return false;
         if (!m_firstMapping.contains(mapping.name))
             m_firstMapping.insert(mapping.name, int(m_mappings.size()));
         m_mappings.append(mapping);

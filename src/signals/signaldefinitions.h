@@ -47,8 +47,9 @@ struct ErrorInfo
 // nothing. The dashboard ignores these; the command-line tool reports them.
 struct IgnoredLine
 {
-    int line = 0; // 1-based
-    QString text; // trimmed
+    int line = 0;         // 1-based
+    QString text;         // trimmed; of an over-long line only its start
+    bool tooLong = false; // longer than SignalDefinitions::MaxLineLength, skipped unread
 };
 
 // The signals, unit mappings, state groups, states and error codes declared
@@ -60,10 +61,16 @@ struct IgnoredLine
 class SignalDefinitions
 {
 public:
+    // Lines longer than this many characters are skipped without being held
+    // in memory: no declaration comes near it, and a file without line feeds
+    // must not be read into one string.
+    static constexpr qsizetype MaxLineLength = 64 * 1024;
+
     explicit SignalDefinitions(const QString &filePath);
 
-    // Reads filePath from scratch. False only when the file cannot be
-    // opened; malformed lines are skipped.
+    // Reads filePath from scratch. False when it is not a regular file (a
+    // device, FIFO or terminal may never end, and a FIFO blocks the open)
+    // or cannot be opened; malformed lines are skipped.
     bool parse();
     void clear();
 

@@ -10,6 +10,7 @@
 #include "linewidget.h"
 #include "messagesconsolewidget.h"
 #include "plots/trendplotwidget.h"
+#include "plots/xyplotwidget.h"
 #include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
 
@@ -39,4 +40,5 @@ void DashboardWidgetFactory::registerBuiltInTypes()
     registerBuiltIn<MessagesConsoleWidget>(f, u"MessagesConsole"_s,
                                            u":/icons/message-console.png"_s);
     registerBuiltIn<ImageWidget>(f, u"Image"_s, u":/icons/image-icon.png"_s);
+    registerBuiltIn<XYPlotWidget>(f, u"XYPlot"_s, u":/icons/xy_plot.png"_s);
 }

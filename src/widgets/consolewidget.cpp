@@ -81,8 +81,15 @@ void ConsoleWidget::appendLine(const QString &line)
 {
     if (!m_view)
         return;
+    if (line.size() > maxLineLength) {
+        qsizetype cut = maxLineLength;
+        if (line.at(cut - 1).isHighSurrogate())
+            --cut; // never half a character
+        m_pending.append(line.left(cut) + u'\u2026');
+    } else {
+        m_pending.append(line);
+    }
     // A queued line that the limit would trim anyway is dropped at once.
-    m_pending.append(line);
     if (m_pending.size() > m_maxLines)
         m_pending.erase(m_pending.begin(), m_pending.end() - m_maxLines);
     if (!m_flushTimer->isActive())

@@ -56,6 +56,11 @@ public:
     // A time as the consoles show it: seconds with three decimals and "s".
     static QString timeText(double tSec);
 
+    // A line longer than this many characters is shown cut, ending in "…":
+    // a device may send lines of up to a megabyte, and a text view laying
+    // out hundreds of those freezes the window. Recordings keep the whole.
+    static constexpr int maxLineLength = 4000;
+
 protected:
     explicit ConsoleWidget(QWidget *parent = nullptr);
 

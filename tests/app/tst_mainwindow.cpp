@@ -124,6 +124,8 @@ private slots:
     void unpluggedDeviceIsReconnected();
     void typedRateMustBeANumber();
     void modeStaysVisibleBesideMessages();
+    void modeActionsLookPressed();
+    void keysReachTheirActions();
     void closingAsksToSaveAChangedLayout_data();
     void closingAsksToSaveAChangedLayout();
     void failedOpenIsReported();
@@ -574,6 +576,61 @@ void TestMainWindow::modeStaysVisibleBesideMessages()
     QCOMPARE(label->text(), u"Design Mode"_s);
     window.designButton();
     QCOMPARE(label->text(), u"Idle"_s);
+}
+
+void TestMainWindow::modeActionsLookPressed()
+{
+    Polaxis window;
+    QAction *design = action(window, u"Design"_s);
+    QAction *record = action(window, u"Record"_s);
+    QVERIFY(design->isCheckable() && record->isCheckable());
+    design->trigger();
+    QVERIFY(design->isChecked());
+    // Record cannot start without a port: the press does not stay in.
+    ModalDriver driver;
+    driver.expect<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    record->trigger();
+    QVERIFY(driver.done());
+    QVERIFY(!record->isChecked());
+    QVERIFY(design->isChecked());
+    design->trigger();
+    QVERIFY(!design->isChecked());
+    QCOMPARE(window.mode(), Polaxis::Idle);
+}
+
+void TestMainWindow::keysReachTheirActions()
+{
+    Polaxis window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ModalDriver driver;
+    QString seen;
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        seen += dialog->windowTitle() + u'|';
+        dialog->reject();
+    });
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        seen += dialog->windowTitle() + u'|';
+        dialog->reject();
+    });
+    driver.expect<QMessageBox>([&](QMessageBox *box) {
+        seen += box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    // Each dialog takes the focus; the window has it back for the next key.
+    const auto press = [&window](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, key, modifiers);
+    };
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_O, Qt::ControlModifier);
+    press(Qt::Key_F1, Qt::NoModifier);
+    QCOMPARE(seen, u"Save Layout|Load Layout|Polaxis Help"_s);
+    QVERIFY(driver.done());
+    QVERIFY(action(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::closingAsksToSaveAChangedLayout_data()

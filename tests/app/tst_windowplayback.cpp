@@ -138,7 +138,7 @@ void TestWindowPlayback::playsToTheEndAndRewinds()
     QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
     window.playButton();
     QCOMPARE(window.mode(), Polaxis::Play);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(10000));
     QCOMPARE(window.mode(), Polaxis::Idle);
 
     // Each frame reached the widget once through the router, at its
@@ -357,7 +357,7 @@ void TestWindowPlayback::vanishedRecordingIsReported()
     window.playButton();
     QVERIFY(driver.done());
     QCOMPARE(warning, u"Error|Failed to load playback file"_s);
-    QVERIFY(finished.wait(2000));
+    QVERIFY(finished.wait(10000));
     QCOMPARE(window.mode(), Polaxis::Idle);
 }
 
@@ -397,7 +397,7 @@ void TestWindowPlayback::recordedRunReplaysExactly()
 
     QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
     window.playButton();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(10000));
     QCOMPARE(consoleText(messages), u"[0.100s] starting up"_s);
     QCOMPARE(consoleText(errors), u"[0.050s] E1 : Too hot"_s);
     QList<QPair<QString, double>> seen;

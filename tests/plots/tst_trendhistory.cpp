@@ -152,7 +152,13 @@ private slots:
         history.store(u"a"_s, 0, 100, true); // older than the window start: not counted
         history.store(u"a"_s, 1000, 3, true);
         history.store(u"a"_s, 2000, std::numeric_limits<double>::quiet_NaN(), true);
+        // Infinities are no part of the extent, alone or in a run.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        history.store(u"a"_s, 2500, inf, true);
+        history.store(u"a"_s, 2700, -inf, true);
         history.store(u"a"_s, 3000, -2, true);
+        history.store(u"a"_s, 3000, inf, true);
+        history.store(u"a"_s, 3000, -inf, true);
         history.store(u"b"_s, 1500, 50, true);
         const auto extent = history.visibleExtent({u"a"_s}, {}, 1000);
         QVERIFY(extent);
@@ -187,6 +193,30 @@ private slots:
         QVERIFY(sample);
         QCOMPARE(sample->tMs, expected);
         QVERIFY(!TrendHistory::nearest(TrendHistory::Buffer{}, t));
+    }
+
+    // Stamps at the ends of qint64, as a recording with absurd times gives
+    // them: storing, pruning and rewinding neither overflow nor lose order.
+    void stampsAtTheEndsOfQint64()
+    {
+        constexpr qint64 earliest = std::numeric_limits<qint64>::min();
+        constexpr qint64 latest = std::numeric_limits<qint64>::max();
+        QCOMPARE(TrendHistory::saturatingSub(latest, -1), latest);
+        QCOMPARE(TrendHistory::saturatingSub(earliest, 1), earliest);
+        QCOMPARE(TrendHistory::saturatingSub(5, 7), qint64(-2));
+        TrendHistory history;
+        QVERIFY(history.store(u"a"_s, earliest, 1, false));
+        QVERIFY(!history.store(u"a"_s, earliest + 10, 1, false)); // a repeat within 50 ms
+        QVERIFY(history.store(u"a"_s, latest, 1, false));         // one long after
+        QVERIFY(!history.store(u"a"_s, earliest, 1, false));      // back again: a repeat
+        history.prune(earliest + 5, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), (QList<qint64>{earliest, latest}));
+        history.rewindTo(earliest + 5, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), QList<qint64>{earliest});
+        QVERIFY(history.store(u"a"_s, latest - 20000, 2, false));
+        QVERIFY(history.store(u"a"_s, latest, 3, false));
+        history.prune(latest, 10000);
+        QCOMPARE(times(history.buffer(u"a"_s)), (QList<qint64>{latest - 20000, latest}));
     }
 
     void truncToMs()

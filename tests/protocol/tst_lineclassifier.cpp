@@ -80,8 +80,25 @@ void TestLineClassifier::classification_data()
         << "a=+1 b=.5 c=1. d=-0 e=1E-3 f=nan g=-INF h=1e999 i=0x10"_ba
         << QStringList{u"raw D |a=+1 b=.5 c=1. d=-0 e=1E-3 f=nan g=-INF h=1e999 i=0x10|"_s,
                        u"values D a=1 b=0.5 c=1 d=-0 e=0.001 f=nan g=-inf"_s};
-    QTest::newRow("nan stamp") << "nan a=1"_ba
-                               << QStringList{u"raw nan |nan a=1|"_s, u"values nan a=1"_s};
+    QTest::newRow("nan is no stamp")
+        << "nan a=1"_ba
+        << QStringList{u"raw D |nan a=1|"_s, u"values D a=1"_s, u"message D |nan|"_s};
+    QTest::newRow("inf is no stamp")
+        << "inf loop detected"_ba
+        << QStringList{u"raw D |inf loop detected|"_s, u"message D |inf loop detected|"_s};
+    QTest::newRow("signed infinities are no stamps")
+        << "-INF +inf x=-inf"_ba
+        << QStringList{u"raw D |-INF +inf x=-inf|"_s, u"values D x=-inf"_s,
+                       u"message D |-INF +inf|"_s};
+    QTest::newRow("overflowing number is no stamp")
+        << "1e999 a=1"_ba
+        << QStringList{u"raw D |1e999 a=1|"_s, u"values D a=1"_s, u"message D |1e999|"_s};
+    QTest::newRow("largest finite stamp")
+        << "1.7976931348623157e308 a=1"_ba
+        << QStringList{u"raw 1.7976931348623157e+308 |1.7976931348623157e308 a=1|"_s,
+                       u"values 1.7976931348623157e+308 a=1"_s};
+    QTest::newRow("non-ASCII line led by nan")
+        << "NaN \xc2\xb0"_ba << QStringList{u"raw D |NaN \u00b0|"_s, u"message D |NaN \u00b0|"_s};
     QTest::newRow("invalid UTF-8")
         << "a=1 \xff\xfe b=2"_ba
         << QStringList{u"raw D |a=1 \uFFFD\uFFFD b=2|"_s, u"values D a=1 b=2"_s,

@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,6 +58,11 @@ private slots:
     void missingFile();
     void reparseStartsAfresh();
     void ignoredLinesCarryLineNumbers();
+    void notARegularFile_data();
+    void notARegularFile();
+    void overlongLinesAreSkipped_data();
+    void overlongLinesAreSkipped();
+    void lineWithoutLineFeedsKeepsMemoryBounded();
 };
 
 void TestSignalDefinitions::grammar_data()
@@ -69,6 +77,16 @@ void TestSignalDefinitions::grammar_data()
     QTest::newRow("mapping leading point") << u"DASHBOARD_MAPPING(M, .5, 2)"_s << u""_s;
     QTest::newRow("mapping plus sign") << u"DASHBOARD_MAPPING(M, +5, 2)"_s << u""_s;
     QTest::newRow("mapping exponent") << u"DASHBOARD_MAPPING(M, 1e3, 2)"_s << u""_s;
+    QTest::newRow("mapping overflowing a double")
+        << u"DASHBOARD_MAPPING(M, 1%1, 2)"_s.arg(QString(400, u'0')) << u""_s;
+    QTest::newRow("mapping scale overflowing a double")
+        << u"DASHBOARD_MAPPING(M, 0, -1%1.5)"_s.arg(QString(400, u'0')) << u""_s;
+    QTest::newRow("mapping with many digits")
+        << u"DASHBOARD_MAPPING(M, 0.%1, 1%2)"_s.arg(QString(300, u'0'), QString(300, u'0'))
+        << u"map:M=0,1e+300"_s;
+    QTest::newRow("mapping in Arabic-Indic digits")
+        << u"DASHBOARD_MAPPING(M, \u0665, \u0662)"_s << u""_s;
+    QTest::newRow("mapping in fullwidth digits") << u"DASHBOARD_MAPPING(M, 1, \uff12)"_s << u""_s;
     QTest::newRow("mapping blanks everywhere")
         << u"  DASHBOARD_MAPPING ( M ,  1.25 ,\t-2 )"_s << u"map:M=1.25,-2"_s;
     QTest::newRow("signal") << u"DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)"_s
@@ -96,6 +114,8 @@ void TestSignalDefinitions::grammar_data()
                            << u"err:E_HOT=17|Too hot"_s;
     QTest::newRow("error negative code") << u"DASHBOARD_ERROR(E, -3, \"x\")"_s << u"err:E=-3|x"_s;
     QTest::newRow("error hex code") << u"DASHBOARD_ERROR(E, 0x10, \"x\")"_s << u""_s;
+    QTest::newRow("error code in Arabic-Indic digits")
+        << u"DASHBOARD_ERROR(E, \u0661\u0667, \"x\")"_s << u""_s;
     QTest::newRow("error code beyond 32 bits")
         << u"DASHBOARD_ERROR(E, 4294967296, \"x\")"_s << u"err:E=0|x"_s;
     QTest::newRow("macro inside a block comment")
@@ -228,6 +248,117 @@ void TestSignalDefinitions::ignoredLinesCarryLineNumbers()
     QCOMPARE(ignored.at(0).text, u"#pragma once"_s);
     QCOMPARE(ignored.at(1).line, 4);
     QCOMPARE(ignored.at(1).text, u"DASHBOARD_SIGNAL(a, \"\", M)"_s);
+}
+
+void TestSignalDefinitions::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("character device") << u"device"_s;
+    QTest::newRow("FIFO without a writer") << u"fifo"_s;
+    QTest::newRow("directory") << u"directory"_s;
+}
+
+void TestSignalDefinitions::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = u"/dev/null"_s;
+    if (kind == u"fifo") {
+        path = dir.filePath(u"dashboard_signals.def"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"directory") {
+        path = dir.path();
+    }
+    SignalDefinitions defs(path);
+    QVERIFY(!defs.parse());
+    QCOMPARE(defs.lastError(), u"Not a regular file: %1"_s.arg(path));
+    QVERIFY(defs.signalList().isEmpty());
+}
+
+void TestSignalDefinitions::overlongLinesAreSkipped_data()
+{
+    // A declaration padded (inside its label) to exactly `length` characters.
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QByteArray>("terminator");
+    QTest::addColumn<bool>("skipped");
+    constexpr qsizetype max = SignalDefinitions::MaxLineLength;
+    QTest::newRow("at the bound") << max << "\n"_ba << false;
+    QTest::newRow("at the bound, CR LF") << max << "\r\n"_ba << false;
+    QTest::newRow("one past the bound") << max + 1 << "\n"_ba << true;
+    QTest::newRow("twice the bound plus one") << 2 * max + 2 << "\n"_ba << true;
+    QTest::newRow("many times the bound") << 7 * max + 5 << "\r\n"_ba << true;
+    QTest::newRow("over-long last line without line feed") << 3 * max << ""_ba << true;
+}
+
+void TestSignalDefinitions::overlongLinesAreSkipped()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(QByteArray, terminator);
+    QFETCH(bool, skipped);
+
+    const QByteArray head = "DASHBOARD_SIGNAL(big, \"";
+    const QByteArray tail = "\", M)";
+    const QByteArray big = head + QByteArray(length - head.size() - tail.size(), 'x') + tail;
+    QByteArray text = "DASHBOARD_SIGNAL(a, \"A\", M)\n" + big + terminator;
+    if (!terminator.isEmpty())
+        text += "#pragma once\nDASHBOARD_SIGNAL(b, \"B\", M)\n";
+
+    QTemporaryDir dir;
+    const SignalDefinitions defs = parsed(dir, QString::fromLatin1(text));
+    QStringList names;
+    for (const SignalInfo &info : defs.signalList())
+        names << info.name;
+    QStringList expectedNames{u"a"_s};
+    if (!skipped)
+        expectedNames << u"big"_s;
+    if (!terminator.isEmpty())
+        expectedNames << u"b"_s;
+    QCOMPARE(names, expectedNames);
+
+    // Lines after the skipped one keep their numbers.
+    QList<IgnoredLine> expectedIgnored;
+    if (skipped)
+        expectedIgnored.append({2, QString::fromLatin1(big.left(60)), true});
+    if (!terminator.isEmpty())
+        expectedIgnored.append({3, u"#pragma once"_s, false});
+    const QList<IgnoredLine> ignored = defs.ignoredLines();
+    QCOMPARE(ignored.size(), expectedIgnored.size());
+    for (qsizetype i = 0; i < ignored.size(); ++i) {
+        QCOMPARE(ignored.at(i).line, expectedIgnored.at(i).line);
+        QCOMPARE(ignored.at(i).text, expectedIgnored.at(i).text);
+        QCOMPARE(ignored.at(i).tooLong, expectedIgnored.at(i).tooLong);
+    }
+}
+
+void TestSignalDefinitions::lineWithoutLineFeedsKeepsMemoryBounded()
+{
+    // 256 MiB of NUL bytes and no line feed (a sparse file: no disk used).
+    // Read as one line it would take more than 512 MiB.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"zeros.def"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(256 * 1024 * 1024));
+    file.close();
+
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
+    SignalDefinitions defs(path);
+    QVERIFY(defs.parse());
+    const long grownMegabytes = (peakKilobytes() - before) / 1024;
+    QCOMPARE(defs.ignoredLines().size(), 1);
+    QVERIFY(defs.ignoredLines().first().tooLong);
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer's allocator holds freed pieces back, so its
+    // peak says nothing about what the reader keeps.)
+    QVERIFY2(grownMegabytes < 100, qPrintable(u"peak grew by %1 MB"_s.arg(grownMegabytes)));
+#else
+    Q_UNUSED(grownMegabytes);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSignalDefinitions)

@@ -3,13 +3,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString fixture = QStringLiteral(POLAXIS_TESTDATA_DIR "/fixtures/edge-cases.def");
+// Numbers that do not convert to a finite double: both lines declare nothing.
+const QString hugeMapping = u"DASHBOARD_MAPPING(HUGE, 1%1, 1)"_s.arg(QString(400, u'0'));
+const QString arabicMapping = u"DASHBOARD_MAPPING(ARABIC, \u0665, \u0662)"_s;
 
 } // namespace
 
@@ -22,12 +28,15 @@ private slots:
     void textModelAndWarnings();
     void exitStatus_data();
     void exitStatus();
+    void undeclaredSignalIsRefused();
+    void refusesWhatIsNotARegularFile();
+    void overlongLineIsReported();
 };
 
 void TestCliDefs::jsonModel()
 {
     const CliRun run = runCli({u"defs"_s, u"--json"_s, u"--to-physical"_s, u"rpm=10"_s,
-                               u"--to-physical"_s, u"other=-2.5"_s, fixture});
+                               u"--to-physical"_s, u"visible=-2.5"_s, fixture});
     QCOMPARE(run.status, 0);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
@@ -57,11 +66,13 @@ void TestCliDefs::jsonModel()
                  QJsonObject{{u"line"_s, 1}, {u"text"_s, u"#pragma once"_s}},
                  QJsonObject{{u"line"_s, 4}, {u"text"_s, u"DASHBOARD_MAPPING(M, 1e3, 2)"_s}},
                  QJsonObject{{u"line"_s, 10}, {u"text"_s, u"DASHBOARD_ERROR(E2, 0x10, \"x\")"_s}},
-                 QJsonObject{{u"line"_s, 13}, {u"text"_s, u"*/"_s}}}));
+                 QJsonObject{{u"line"_s, 13}, {u"text"_s, u"*/"_s}},
+                 QJsonObject{{u"line"_s, 14}, {u"text"_s, hugeMapping}},
+                 QJsonObject{{u"line"_s, 15}, {u"text"_s, arabicMapping}}}));
     QCOMPARE(
         root[u"physical"].toArray(),
         (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}},
-                    QJsonObject{{u"name"_s, u"other"_s}, {u"raw"_s, -2.5}, {u"value"_s, -2.5}}}));
+                    QJsonObject{{u"name"_s, u"visible"_s}, {u"raw"_s, -2.5}, {u"value"_s, -2.5}}}));
 }
 
 void TestCliDefs::textModelAndWarnings()
@@ -75,9 +86,12 @@ void TestCliDefs::textModelAndWarnings()
     QVERIFY(out.contains(u"ST_G_S  \"early\""_s));
     QVERIFY(out.endsWith(u"rpm 10 -> 25\n"_s));
     const QStringList warnings = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(warnings.size(), 4);
+    QCOMPARE(warnings.size(), 6);
     QCOMPARE(warnings.at(1),
              fixture + u":4: warning: declares nothing: DASHBOARD_MAPPING(M, 1e3, 2)"_s);
+    QCOMPARE(warnings.at(4), fixture + u":14: warning: declares nothing: "_s + hugeMapping);
+    QCOMPARE(warnings.at(5), fixture + u":15: warning: declares nothing: "_s + arabicMapping);
+    QVERIFY(out.contains(u"Mappings (1):\n  M  offset 5  scale 2\n"_s));
 }
 
 void TestCliDefs::exitStatus_data()
@@ -106,6 +120,73 @@ void TestCliDefs::exitStatus()
     QCOMPARE(run.status, status);
     if (!stderrText.isNull())
         QCOMPARE(QString::fromUtf8(run.err), stderrText);
+}
+
+void TestCliDefs::undeclaredSignalIsRefused()
+{
+    const QStringList queries{u"--to-physical"_s, u"nosuch=1"_s,      u"--to-physical"_s,
+                              u"rpm=10"_s,        u"--to-physical"_s, u"RPM=2"_s};
+    const QString warnings =
+        u"polaxis-cli defs: signal 'nosuch' is not declared in %1\n"
+        "polaxis-cli defs: signal 'RPM' is not declared in %1\n"_s.arg(fixture);
+
+    const CliRun json =
+        runCli(QStringList{u"defs"_s, u"--json"_s} + queries + QStringList{fixture});
+    QCOMPARE(json.status, 3);
+    QCOMPARE(QString::fromUtf8(json.err), warnings);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object()[u"physical"].toArray(),
+             (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}}}));
+
+    const CliRun text = runCli(QStringList{u"defs"_s} + queries + QStringList{fixture});
+    QCOMPARE(text.status, 3);
+    QVERIFY(QString::fromUtf8(text.err).startsWith(warnings));
+    QVERIFY(text.out.endsWith("Errors (1):\n  E  -3  \"x\"\nrpm 10 -> 25\n"));
+}
+
+void TestCliDefs::refusesWhatIsNotARegularFile()
+{
+    // A FIFO nobody writes to would block the open; a device never ends.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"dashboard_signals.def"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, u"/dev/null"_s}) {
+        for (const QStringList &options : {QStringList{}, QStringList{u"--json"_s}}) {
+            const CliRun run = runCli(QStringList{u"defs"_s} + options + QStringList{path});
+            QCOMPARE(run.status, 2);
+            QCOMPARE(QString::fromUtf8(run.err), u"Not a regular file: %1\n"_s.arg(path));
+            QVERIFY(run.out.isEmpty());
+        }
+    }
+}
+
+void TestCliDefs::overlongLineIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dashboard_signals.def"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray longLabel(200 * 1024, 'x');
+    file.write("DASHBOARD_SIGNAL(a, \"A\", M)\nDASHBOARD_SIGNAL(big, \"" + longLabel
+               + "\", M)\nDASHBOARD_SIGNAL(b, \"B\", M)\n");
+    file.close();
+
+    const CliRun text = runCli({u"defs"_s, path});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.startsWith("Signals (2):\n  a  \"A\""), text.out.constData());
+    QCOMPARE(QString::fromUtf8(text.err),
+             path
+                 + u":2: warning: longer than 65536 characters, skipped: "
+                   "DASHBOARD_SIGNAL(big, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n"_s);
+
+    const CliRun json = runCli({u"defs"_s, u"--json"_s, path});
+    QCOMPARE(json.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(root[u"signals"].toArray().size(), 2);
+    QCOMPARE(root[u"ignored"].toArray(),
+             (QJsonArray{QJsonObject{
+                 {u"line"_s, 2},
+                 {u"text"_s, QString::fromLatin1("DASHBOARD_SIGNAL(big, \"" + longLabel.left(37))},
+                 {u"tooLong"_s, true}}}));
 }
 
 QTEST_GUILESS_MAIN(TestCliDefs)

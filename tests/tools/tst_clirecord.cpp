@@ -4,6 +4,7 @@
 
 #include "playback/recordingreader.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -71,7 +72,8 @@ void TestCliRecord::recordsDeviceLinesByteForByte()
              RecordProcess::definitions());
 
     QVERIFY(pty.write(device));
-    QTRY_COMPARE(recorder.recorded().size(), expected.size());
+    // Generous: the child starts a whole Qt application on a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.recorded().size(), expected.size(), 30000);
     recorder.process.terminate();
     QVERIFY(recorder.process.waitForFinished(10000));
     QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
@@ -103,7 +105,12 @@ void TestCliRecord::stopSignalWritesEverything()
         expected += QByteArray::number(n) + ".000000 seq=" + QByteArray::number(n) + '\n';
     }
     QVERIFY(pty.write(device));
-    QTRY_COMPARE(pty.pendingInput(), 0);
+    // Every line taken in by the recorder before it is told to stop; the
+    // child may still be starting on a busy machine.
+    QDeadlineTimer drained(30000);
+    while (pty.pendingInput() != 0 && !drained.hasExpired())
+        QTest::qWait(10);
+    QCOMPARE(pty.pendingInput(), 0);
     QCOMPARE(::kill(pid_t(recorder.process.processId()), signalNumber), 0);
     QVERIFY(recorder.process.waitForFinished(10000));
     QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);
@@ -144,7 +151,7 @@ void TestCliRecord::vanishedDeviceEndsWithStatus3()
     QVERIFY(recorder.start(project.path(), pty.devicePath()));
     const QByteArray expected = "0.000000 rpm=2\n1.000000 rpm=3\n";
     QVERIFY(pty.write("1 rpm=2\n2 rpm=3\n"));
-    QTRY_COMPARE(recorder.recorded(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.recorded(), expected, 30000);
     pty.closeDevice();
     QVERIFY(recorder.process.waitForFinished(10000));
     QCOMPARE(recorder.process.exitStatus(), QProcess::NormalExit);

@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,9 @@ private slots:
     void streamsExactlyTheDeclaredSignalsStatesAndErrors();
     void seedRepeats();
     void ptyStreamReachesSerialManagerWithoutLoss();
+    void refusedArguments_data();
+    void refusedArguments();
+    void boundsAreAccepted();
 };
 
 void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
@@ -150,6 +155,68 @@ void TestSim::ptyStreamReachesSerialManagerWithoutLoss()
     for (qsizetype i = 1; i < stamps.size(); ++i)
         QVERIFY2(std::abs((stamps.at(i) - stamps.at(i - 1)) * rate - 1) < 0.01,
                  qPrintable(u"gap after line %1"_s.arg(i)));
+}
+
+void TestSim::refusedArguments_data()
+{
+    // "FIFO" stands for a FIFO nobody writes to, made by the test.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("definitions from a device")
+        << QStringList{u"--defs"_s, u"/dev/null"_s} << 2 << u"Not a regular file: /dev/null\n"_s;
+    QTest::newRow("definitions from a FIFO")
+        << QStringList{u"--defs"_s, u"FIFO"_s} << 2 << u"Not a regular file: FIFO\n"_s;
+
+    const QString rateMessage =
+        u"polaxis-sim: --rate expects lines per second from 0.01 to 10000000\n"_s;
+    for (const QString &rate : {u"1e22"_s, u"inf"_s, u"-inf"_s, u"nan"_s, u"0"_s, u"-5"_s,
+                                u"0.001"_s, u"10000001"_s, u"fast"_s}) {
+        QTest::addRow("rate %s", qPrintable(rate))
+            << QStringList{u"--defs"_s, demoDefs, u"--rate"_s, rate, u"--count"_s, u"10"_s} << 1
+            << rateMessage;
+    }
+    const QString durationMessage =
+        u"polaxis-sim: --duration expects seconds from 0 to 1000000000\n"_s;
+    for (const QString &duration : {u"nan"_s, u"inf"_s, u"-1"_s, u"1e10"_s, u"soon"_s}) {
+        QTest::addRow("duration %s", qPrintable(duration))
+            << QStringList{u"--defs"_s, demoDefs, u"--duration"_s, duration, u"--burst"_s} << 1
+            << durationMessage;
+    }
+}
+
+void TestSim::refusedArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"fifo.def"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    arguments.replaceInStrings(u"FIFO"_s, fifo);
+    message.replace(u"FIFO"_s, fifo);
+
+    QProcess process;
+    process.start(QStringLiteral(POLAXIS_SIM), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), message);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+void TestSim::boundsAreAccepted()
+{
+    // The fastest and slowest rates and a zero duration still run and end.
+    QCOMPARE(runSim({u"--rate"_s, u"10000000"_s, u"--duration"_s, u"0.0001"_s, u"--burst"_s})
+                 .count('\n'),
+             1000);
+    const QList<QByteArray> slow =
+        runSim({u"--rate"_s, u"0.01"_s, u"--count"_s, u"2"_s, u"--burst"_s, u"--timestamps"_s})
+            .split('\n');
+    QCOMPARE(slow.size(), 3);
+    QVERIFY2(slow.at(1).startsWith("100.000 "), slow.at(1).constData());
+    QVERIFY(runSim({u"--duration"_s, u"0"_s}).isEmpty());
 }
 
 QTEST_MAIN(TestSim)

@@ -83,6 +83,8 @@ private slots:
     void trimming();
     void linesShowUnasked_data() { addTypeRows(); }
     void linesShowUnasked();
+    void longLinesAreCut_data() { addTypeRows(); }
+    void longLinesAreCut();
     void clearLines_data() { addTypeRows(); }
     void clearLines();
     void autoScroll_data();
@@ -230,6 +232,37 @@ void TestConsoleWidget::linesShowUnasked()
     const QString first = console.append(1);
     const QString second = console.append(2);
     QTRY_COMPARE(view->toPlainText(), first + u'\n' + second);
+}
+
+// A device line of up to the framer's megabyte is shown cut to a readable
+// length, so that a stream of them cannot freeze the window.
+void TestConsoleWidget::longLinesAreCut()
+{
+    QFETCH(QString, type);
+    Console console(type);
+    const QString huge = QString(900 * 1024, u'x');
+    for (int i = 0; i < 200; ++i) {
+        if (console.errors)
+            console.errors->appendError(i, huge, huge);
+        else
+            console.messages->appendMessage(i, huge);
+    }
+    // A character outside the basic plane straddling the cut is not split.
+    const QString emoji = u"\U0001F600"_s;
+    const QString straddling = QString(ConsoleWidget::maxLineLength - 1, u'y') + emoji;
+    if (console.errors)
+        console.errors->appendError(1, u"E"_s, straddling + u"tail"_s);
+    else
+        console.messages->appendMessage(1, straddling.sliced(9) + u"tail"_s); // "[1.000s] "
+    const QStringList lines = console->lines();
+    QCOMPARE(lines.size(), 201);
+    for (const QString &line : lines) {
+        QVERIFY(line.size() <= ConsoleWidget::maxLineLength + 1);
+        QVERIFY(line.endsWith(u'\u2026'));
+    }
+    QVERIFY(lines.first().startsWith(u"[0.000s] "_s));
+    QVERIFY(!lines.last().contains(emoji));
+    QVERIFY(!lines.last().at(lines.last().size() - 2).isHighSurrogate());
 }
 
 void TestConsoleWidget::clearLines()

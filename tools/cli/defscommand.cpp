@@ -49,8 +49,9 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
             QJsonObject{{u"name"_s, s.name}, {u"label"_s, s.label}, {u"mapping"_s, s.mapping}});
     QJsonArray mappingArray;
     for (const SignalMapping &m : defs.mappingList())
-        mappingArray.append(
-            QJsonObject{{u"name"_s, m.name}, {u"offset"_s, m.offset}, {u"scale"_s, m.scale}});
+        mappingArray.append(QJsonObject{{u"name"_s, m.name},
+                                        {u"offset"_s, jsonNumber(m.offset)},
+                                        {u"scale"_s, jsonNumber(m.scale)}});
     QJsonArray groupArray;
     for (const StateGroupInfo &g : defs.groupList())
         groupArray.append(QJsonObject{{u"id"_s, g.id}, {u"label"_s, g.label}});
@@ -65,8 +66,12 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
         errorArray.append(
             QJsonObject{{u"name"_s, e.name}, {u"code"_s, e.code}, {u"text"_s, e.text}});
     QJsonArray ignoredArray;
-    for (const IgnoredLine &line : defs.ignoredLines())
-        ignoredArray.append(QJsonObject{{u"line"_s, line.line}, {u"text"_s, line.text}});
+    for (const IgnoredLine &line : defs.ignoredLines()) {
+        QJsonObject entry{{u"line"_s, line.line}, {u"text"_s, line.text}};
+        if (line.tooLong)
+            entry.insert(u"tooLong"_s, true);
+        ignoredArray.append(entry);
+    }
     return QJsonObject{{u"signals"_s, signalArray}, {u"mappings"_s, mappingArray},
                        {u"groups"_s, groupArray},   {u"states"_s, stateArray},
                        {u"errors"_s, errorArray},   {u"ignored"_s, ignoredArray}};
@@ -151,6 +156,21 @@ int runDefsCommand(const QStringList &arguments)
         return 2;
     }
 
+    // A value for a signal the file does not declare would be the raw value
+    // passed through: a result that looks right and is not.
+    bool allDeclared = true;
+    for (qsizetype i = 0; i < queries.size();) {
+        if (defs.signalInfo(queries.at(i).name)) {
+            ++i;
+            continue;
+        }
+        err << "polaxis-cli defs: signal '" << queries.at(i).name << "' is not declared in "
+            << defs.filePath() << '\n';
+        queries.removeAt(i);
+        allDeclared = false;
+    }
+    const int status = allDeclared ? 0 : 3;
+
     if (parser.isSet(u"json"_s)) {
         QJsonObject root = modelToJson(defs);
         if (!queries.isEmpty()) {
@@ -163,7 +183,7 @@ int runDefsCommand(const QStringList &arguments)
             root.insert(u"physical"_s, physical);
         }
         out << QJsonDocument(root).toJson(QJsonDocument::Indented);
-        return 0;
+        return status;
     }
 
     printModel(out, defs);
@@ -171,8 +191,13 @@ int runDefsCommand(const QStringList &arguments)
         out << q.name << ' ' << q.rawText << " -> " << formatNumber(defs.toPhysical(q.name, q.raw))
             << '\n';
     out.flush();
-    for (const IgnoredLine &line : defs.ignoredLines())
-        err << defs.filePath() << ':' << line.line << ": warning: declares nothing: " << line.text
-            << '\n';
-    return 0;
+    for (const IgnoredLine &line : defs.ignoredLines()) {
+        err << defs.filePath() << ':' << line.line << ": warning: ";
+        if (line.tooLong)
+            err << "longer than " << SignalDefinitions::MaxLineLength
+                << " characters, skipped: " << line.text << "...\n";
+        else
+            err << "declares nothing: " << line.text << '\n';
+    }
+    return status;
 }

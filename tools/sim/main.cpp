@@ -61,13 +61,14 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     parser.addOptions({
         {u"defs"_s, u"The dashboard_signals.def to simulate."_s, u"FILE"_s},
-        {u"rate"_s, u"Lines per second (default 100)."_s, u"LINES_PER_S"_s, u"100"_s},
+        {u"rate"_s, u"Lines per second, 0.01 to 10000000 (default 100)."_s, u"LINES_PER_S"_s,
+         u"100"_s},
         {u"pty"_s, u"Create a pseudo-terminal, print its device path as the first line and "
                    "stream to it until killed."_s},
         {u"port"_s, u"Write to an existing tty."_s, u"PATH"_s},
         {u"timestamps"_s, u"Lead each line with the device time in seconds."_s},
         {u"seed"_s, u"Seed of the waveforms and events (default 1)."_s, u"N"_s, u"1"_s},
-        {u"duration"_s, u"Stop after S seconds of device time."_s, u"S"_s},
+        {u"duration"_s, u"Stop after S seconds of device time, 0 to 1000000000."_s, u"S"_s},
         {u"count"_s, u"Stop after N lines."_s, u"N"_s},
         {u"burst"_s, u"Write as fast as possible; the device time still advances by "
                      "1/rate per line."_s},
@@ -79,10 +80,17 @@ int main(int argc, char *argv[])
         err << "polaxis-sim: --defs FILE is required\n";
         return 1;
     }
+    // Bounds that keep line counts and device times far inside qint64 and
+    // the printed time stamps short; "inf" and "nan" convert, so are caught
+    // here too.
+    constexpr double minRate = 0.01;
+    constexpr double maxRate = 1e7;
+    constexpr double maxDuration = 1e9;
     bool ok = false;
     const double rate = parser.value(u"rate"_s).toDouble(&ok);
-    if (!ok || !(rate > 0)) {
-        err << "polaxis-sim: --rate expects a positive number\n";
+    if (!ok || !(rate >= minRate && rate <= maxRate)) {
+        err << "polaxis-sim: --rate expects lines per second from " << minRate << " to "
+            << qint64(maxRate) << '\n';
         return 1;
     }
     const quint64 seed = parser.value(u"seed"_s).toULongLong(&ok);
@@ -100,8 +108,9 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(u"duration"_s)) {
         const double duration = parser.value(u"duration"_s).toDouble(&ok);
-        if (!ok || duration < 0) {
-            err << "polaxis-sim: --duration expects seconds\n";
+        if (!ok || !(duration >= 0 && duration <= maxDuration)) {
+            err << "polaxis-sim: --duration expects seconds from 0 to " << qint64(maxDuration)
+                << '\n';
             return 1;
         }
         const auto lines = qint64(std::ceil(duration * rate));

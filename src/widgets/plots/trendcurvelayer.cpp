@@ -173,6 +173,12 @@ bool TrendCurveLayer::makePending(int first, int end)
     if (!m_anyPending) {
         m_firstPending = m_endPending = first;
         m_anyPending = true;
+    } else if (first < m_firstPending) {
+        // A stroke left of the pending columns: the curve's times stepped
+        // back. What is pending is complete; gathering starts again here and
+        // blends over what these columns already show.
+        flushColumnsBefore(m_endPending);
+        m_firstPending = m_endPending = first;
     }
     // Strokes come in ascending x, so columns this far left are complete.
     flushColumnsBefore(

@@ -31,10 +31,10 @@ QRectF strokeArea(const QLine &line, double width, bool squareCap)
 }
 } // namespace
 
-void TrendCurvePainter::begin(QPainter &target, const QRect &plot)
+void TrendCurvePainter::begin(QPainter &target, const QRect &area)
 {
     m_target = &target;
-    m_layer.begin(plot, target.device() ? target.device()->devicePixelRatio() : 1.0);
+    m_layer.begin(area, target.device() ? target.device()->devicePixelRatio() : 1.0);
 }
 
 void TrendCurvePainter::end()

@@ -22,8 +22,9 @@ class TrendCurvePainter
 public:
     enum class Detail { Fast, EverySample };
 
-    // Starts the curves of a paint over the plot area of the target.
-    void begin(QPainter &target, const QRect &plot);
+    // Starts the curves of a paint over an area of the target: the plot area,
+    // or the part of it being painted. Strokes outside it are not drawn.
+    void begin(QPainter &target, const QRect &area);
     void drawLinear(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,
                     Detail detail = Detail::Fast);
     void drawStep(const TrendHistory::Buffer &buffer, const TrendScale &scale, const QPen &pen,

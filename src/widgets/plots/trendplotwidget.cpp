@@ -3,6 +3,7 @@
 #include "plots/trendscale.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
+#include "widgets/plots/trendaxislabels.h"
 #include "widgets/plots/trendcurvepainter.h"
 
 #include <QCheckBox>
@@ -77,8 +78,31 @@ qint64 TrendPlotWidget::nowMs() const
 
 QRect TrendPlotWidget::plotRect() const
 {
-    return TrendScale::plotRect(size(), m_config.leftAxis, m_config.margin, topPad,
-                                m_config.bottomPad);
+    return plotRectWithAxis(axisWidth());
+}
+
+QRect TrendPlotWidget::plotRectWithAxis(int leftAxis) const
+{
+    return TrendScale::plotRect(size(), leftAxis, m_config.margin, topPad, m_config.bottomPad);
+}
+
+int TrendPlotWidget::axisWidth() const
+{
+    return std::max(TrendScale::layoutPixels(m_config.leftAxis), m_labelAxisWidth);
+}
+
+void TrendPlotWidget::fitAxisTo(const QList<TrendAxisLabels::Label> &valueLabels,
+                                const QFontMetrics &metrics)
+{
+    // Labels end 6 pixels left of the plot area and must not start left of
+    // the widget, where a cut "-345.764" would read "45.764".
+    const int needed = TrendAxisLabels::widest(valueLabels) + 6
+                       - std::min(TrendScale::layoutPixels(m_config.margin), 0);
+    // Narrowing waits until two digits are to spare, so that labels whose
+    // length changes with every new value leave the plot area still.
+    if (needed > m_labelAxisWidth
+        || m_labelAxisWidth - needed >= 2 * metrics.horizontalAdvance(u'0'))
+        m_labelAxisWidth = needed;
 }
 
 bool TrendPlotWidget::acceptsSignal(const QString &base) const
@@ -131,7 +155,8 @@ void TrendPlotWidget::refresh()
 {
     if (m_externalClock)
         return;
-    if (QDateTime::currentMSecsSinceEpoch() - m_lastSampleMs >= idleRefreshMs) {
+    if (TrendHistory::saturatingSub(QDateTime::currentMSecsSinceEpoch(), m_lastSampleMs)
+        >= idleRefreshMs) {
         prune();
         update();
     }
@@ -299,7 +324,7 @@ QColor TrendPlotWidget::seriesColor(qsizetype index)
     return palette[index % 6];
 }
 
-void TrendPlotWidget::paintEvent(QPaintEvent *)
+void TrendPlotWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -307,8 +332,8 @@ void TrendPlotWidget::paintEvent(QPaintEvent *)
     const QColor background = palette().color(QPalette::Window);
 
     const QStringList &bases = signalBaseNames();
-    const QRect plot = plotRect();
-    if (bases.isEmpty() || plot.width() == 0 || plot.height() == 0) {
+    const QRect configured = plotRectWithAxis(TrendScale::layoutPixels(m_config.leftAxis));
+    if (bases.isEmpty() || configured.width() == 0 || configured.height() == 0) {
         painter.fillRect(rect(), background);
         if (bases.isEmpty()) {
             painter.setPen(plotPen(Qt::gray));
@@ -318,15 +343,30 @@ void TrendPlotWidget::paintEvent(QPaintEvent *)
     }
 
     const qint64 now = nowMs();
-    const qint64 windowStart = now - effectiveWindow(m_config.timeWindowMs);
+    const qint64 windowStart =
+        TrendHistory::saturatingSub(now, effectiveWindow(m_config.timeWindowMs));
     const auto [lo, hi] =
         TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
                                m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
+    // The value labels depend only on the plot area's rows, which the axis
+    // band's width does not change; the band then widens to fit them.
+    const QFontMetrics metrics(m_font);
+    const auto valueLabels = TrendAxisLabels::valueLabels(
+        TrendScale(configured, now, m_config.timeWindowMs, lo, hi), m_config.gridLines, metrics);
+    fitAxisTo(valueLabels, metrics);
+    const QRect plot = plotRect();
+    if (plot.width() == 0) {
+        painter.fillRect(rect(), background);
+        return;
+    }
     const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
 
-    drawBackdrop(painter, scale, background);
-    drawAxes(painter, scale);
-    drawCurves(painter, scale, bases);
+    // A layout may give the widget any size, and a view may show only part
+    // of it: the images of a paint cover only the part being painted.
+    const QRect visible = event->rect() & rect();
+    drawBackdrop(painter, scale, background, visible);
+    drawAxes(painter, scale, valueLabels);
+    drawCurves(painter, scale, bases, visible);
     drawHover(painter, scale, bases);
     drawMarkers(painter, scale);
     m_legendHits.clear();
@@ -335,13 +375,13 @@ void TrendPlotWidget::paintEvent(QPaintEvent *)
 
 bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
 {
-    return size == other.size && ratio == other.ratio && background == other.background
-           && plot == other.plot && showGrid == other.showGrid && gridLines == other.gridLines
-           && windowMs == other.windowMs && font == other.font;
+    return size == other.size && visible == other.visible && ratio == other.ratio
+           && background == other.background && plot == other.plot && showGrid == other.showGrid
+           && gridLines == other.gridLines && windowMs == other.windowMs && font == other.font;
 }
 
 void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
-                                   const QColor &background)
+                                   const QColor &background, const QRect &visible)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     // A translucent background lets what lies below show through: drawn
@@ -351,6 +391,7 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
         return;
     }
     const BackdropKey key{size(),
+                          visible,
                           ratio,
                           background.rgba(),
                           scale.plot(),
@@ -360,17 +401,18 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
                           m_font.key()};
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
         // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop =
-            QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                   QImage::Format_RGB32);
+        m_backdrop = QImage(QSize(int(std::ceil(visible.width() * ratio)),
+                                  int(std::ceil(visible.height() * ratio))),
+                            QImage::Format_RGB32);
         m_backdrop.setDevicePixelRatio(ratio);
         QPainter backdrop(&m_backdrop);
         backdrop.setRenderHint(QPainter::Antialiasing, true);
         backdrop.setFont(m_font);
+        backdrop.translate(-visible.topLeft());
         drawStaticParts(backdrop, scale, background);
         m_backdropKey = key;
     }
-    painter.drawImage(QPoint(0, 0), m_backdrop);
+    painter.drawImage(visible.topLeft(), m_backdrop);
 }
 
 // Everything drawn before the curves that does not depend on the value range:
@@ -391,20 +433,11 @@ void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale
 
     // The labels sit below the tick marks and the zero line, so drawing them
     // before those changes no pixel.
-    const int n = TrendScale::divisions(m_config.gridLines);
-    const QFontMetrics metrics(m_font);
     painter.setPen(plotPen(Qt::black));
-    for (int i = 0; i <= n; ++i) {
-        const int x = scale.xForFraction(double(i) / n);
-        const QString label = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
-        const int advance = metrics.horizontalAdvance(label);
-        QRect box(x - advance / 2, plot.bottom() + 6, advance + 2, metrics.height());
-        if (box.left() < plot.left())
-            box.moveLeft(plot.left());
-        if (box.right() > plot.right())
-            box.moveRight(plot.right());
-        painter.drawText(box, Qt::AlignCenter, label);
-    }
+    const auto labels =
+        TrendAxisLabels::timeLabels(scale, m_config.gridLines, QFontMetrics(m_font));
+    for (const TrendAxisLabels::Label &label : labels)
+        painter.drawText(label.box, Qt::AlignCenter, label.text);
 }
 
 void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
@@ -412,71 +445,56 @@ void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
     const QRect &plot = scale.plot();
     const int n = TrendScale::divisions(m_config.gridLines);
     painter.setPen(plotPen(QColor(210, 210, 210)));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
         const int x = scale.xForFraction(double(i) / n);
         painter.drawLine(x, plot.top(), x, plot.bottom());
     }
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.height())) {
         const double y = plot.top() + double(plot.height()) / n * i;
         painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
     }
 }
 
-void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale) const
+void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale,
+                               const QList<TrendAxisLabels::Label> &valueLabels) const
 {
     const QRect &plot = scale.plot();
     const int n = TrendScale::divisions(m_config.gridLines);
-    const int labelWidth = m_config.leftAxis - 6;
-    const int margin = m_config.margin;
-    const QFontMetrics metrics(m_font);
-    const int fh = metrics.height();
-    const double lo = scale.lo();
-    const double hi = scale.hi();
-    // A label wider than its box runs on into the margin rather than losing
-    // its leading digits: a clipped "1110.4" would read "110.4".
-    const auto rightAligned = Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip;
-
+    // The axis lines are part of the backdrop.
     painter.save();
-    painter.setPen(plotPen(Qt::black));
-    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned,
-                     TrendScale::valueText(hi));
-    painter.drawText(QRect(margin, plot.bottom() - 10, labelWidth, 16), rightAligned,
-                     TrendScale::valueText(lo));
-
-    if (lo < 0 && hi > 0) {
-        const int y0 = plot.bottom() - int(plot.height() * ((0 - lo) / scale.span()));
+    if (scale.lo() < 0 && scale.hi() > 0) {
+        const int y0 = scale.yOfValue(0.0);
         QPen zeroPen = plotPen(QColor(60, 60, 60), 2);
         zeroPen.setDashPattern({4, 4});
         painter.setPen(zeroPen);
         painter.drawLine(plot.left(), y0, plot.right(), y0);
-        painter.setPen(plotPen(Qt::black));
-        painter.drawText(QRect(margin, y0 - 8, labelWidth, 16), rightAligned, u"0"_s);
     }
 
     // The time labels are part of the backdrop.
     painter.setPen(plotPen(QColor(150, 150, 150)));
-    for (int i = 0; i <= n; ++i) {
+    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
         const int x = scale.xForFraction(double(i) / n);
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
     }
 
+    // The band is as wide as the widest label (fitAxisTo); a taller font
+    // than the boxes still shows whole.
+    const int margin = TrendScale::layoutPixels(m_config.margin);
+    const int labelWidth = axisWidth() - 6;
     painter.setPen(plotPen(Qt::black));
-    for (int i = 0; i <= n; ++i) {
-        const double fraction = double(i) / n;
-        const double v = hi - fraction * scale.span();
-        if (!TrendScale::showsValueLabel(v, lo, hi))
-            continue;
-        const QRect box(margin, plot.top() + int(plot.height() * fraction) - fh / 2, labelWidth,
-                        fh);
-        painter.drawText(box, rightAligned, TrendScale::valueText(v));
-    }
+    for (const TrendAxisLabels::Label &label : valueLabels)
+        painter.drawText(QRect(margin, label.box.top(), labelWidth, label.box.height()),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, label.text);
     painter.restore();
 }
 
 void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
-                                 const QStringList &bases)
+                                 const QStringList &bases, const QRect &visible)
 {
-    m_curvePainter.begin(painter, scale.plot());
+    const QRect area = scale.plot() & visible;
+    if (area.isEmpty())
+        return;
+    m_curvePainter.begin(painter, area);
     for (qsizetype k = 0; k < bases.size(); ++k) {
         const QString &base = bases[k];
         const TrendHistory::Buffer *buffer = m_history.buffer(base);

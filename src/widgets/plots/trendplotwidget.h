@@ -1,10 +1,11 @@
 #pragma once
 
-#include "widgets/dashboardwidget.h"
-#include "widgets/plots/itimestampedconsumer.h"
-#include "widgets/plots/trendcurvepainter.h"
 #include "plots/trendhistory.h"
 #include "plots/trendplotconfig.h"
+#include "widgets/dashboardwidget.h"
+#include "widgets/plots/itimestampedconsumer.h"
+#include "widgets/plots/trendaxislabels.h"
+#include "widgets/plots/trendcurvepainter.h"
 
 #include <QFont>
 #include <QImage>
@@ -16,6 +17,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QFontMetrics;
 class QPainter;
 class QSpinBox;
 class QTimer;
@@ -64,6 +66,8 @@ public:
     const TrendPlotConfig &config() const { return m_config; }
     bool externalClock() const { return m_externalClock; }
     const QList<QPair<QRect, QString>> &legendHits() const { return m_legendHits; }
+    // The plot area as the last paint drew it: right of an axis band that is
+    // leftAxis wide, or wider where the value labels need it.
     QRect plotRect() const;
     qint64 nowMs() const;
 
@@ -81,16 +85,22 @@ protected:
 
 private:
     bool acceptsSignal(const QString &base) const;
+    QRect plotRectWithAxis(int leftAxis) const;
+    int axisWidth() const;
+    void fitAxisTo(const QList<TrendAxisLabels::Label> &valueLabels, const QFontMetrics &metrics);
     void stored(qint64 stampMs);
     void prune();
     void refresh();
 
-    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background);
+    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
+                      const QRect &visible);
     void drawStaticParts(QPainter &painter, const TrendScale &scale,
                          const QColor &background) const;
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
-    void drawAxes(QPainter &painter, const TrendScale &scale) const;
-    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases);
+    void drawAxes(QPainter &painter, const TrendScale &scale,
+                  const QList<TrendAxisLabels::Label> &valueLabels) const;
+    void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
+                    const QRect &visible);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
     void drawMarkers(QPainter &painter, const TrendScale &scale) const;
     void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
@@ -121,6 +131,9 @@ private:
     QPoint m_hoverPos;
     QSet<QString> m_hiddenChannels;
     QList<QPair<QRect, QString>> m_legendHits;
+    // Width of the axis band the value labels of the last paint needed; the
+    // band is never narrower than leftAxis.
+    int m_labelAxisWidth = 0;
     TrendCurvePainter m_curvePainter;
     // What the backdrop image was drawn for: the background, border, grid,
     // axis lines and time labels depend on nothing else, so a plot whose
@@ -128,6 +141,7 @@ private:
     struct BackdropKey
     {
         QSize size;
+        QRect visible;
         qreal ratio = 0;
         QRgb background = 0;
         QRect plot;

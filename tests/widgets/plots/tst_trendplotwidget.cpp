@@ -1,3 +1,4 @@
+#include "canvas/dashboarditem.h"
 #include "common/formrows.h"
 #include "plots/trendcurve.h"
 #include "plots/trendscale.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -21,6 +24,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +79,7 @@ QList<QLine> linearColumnsOf(const QList<QPoint> &points)
             const QPoint &to = points[i];
             const int shareLow = std::max(low, previousLow);
             const int shareHigh = std::min(high, previousHigh);
-            const bool covered = to.x() - from.x() <= 1 && from.y() > shareLow
+            const bool covered = std::abs(to.x() - from.x()) <= 1 && from.y() > shareLow
                                  && from.y() < shareHigh && to.y() > shareLow && to.y() < shareHigh;
             if (!covered)
                 lines.append(QLine(from, to));
@@ -89,35 +94,42 @@ QList<QLine> linearColumnsOf(const QList<QPoint> &points)
 }
 
 // The column lines of TrendCurve::columnStepLines, walked sample by sample:
-// the pen starts at the last sample before the window (or the first), moves
-// right only, and each column's jumps merge into one vertical line.
+// the pen starts at the last sample before the window (or the first), holds
+// its height only when it moves right, and the jumps of each stay on one
+// column merge into one vertical line.
 QList<QLine> stepColumnsOf(const TrendHistory::Buffer &buffer, const TrendScale &scale)
 {
     QList<QLine> lines;
-    if (buffer.empty())
+    // Infinities are not drawn: the walk is over the other samples.
+    QList<TrendHistory::Sample> drawn;
+    for (const TrendHistory::Sample &sample : buffer)
+        if (!std::isinf(sample.value))
+            drawn.append(sample);
+    if (drawn.isEmpty())
         return lines;
     const qint64 start = scale.windowStartMs();
-    const qsizetype count = qsizetype(buffer.size());
+    const qsizetype count = drawn.size();
     qsizetype j = 0;
-    while (j < count && buffer[j].tMs < start)
+    while (j < count && drawn[j].tMs < start)
         ++j;
     j = j == 0 ? 0 : j - 1;
-    int cx = scale.xOfTime(std::max(buffer[j].tMs, start));
-    int cy = scale.yOfValue(buffer[j].value);
+    int cx = scale.xOfTime(std::max(drawn[j].tMs, start));
+    int cy = scale.yOfValue(drawn[j].value);
     int low = cy;
     int high = cy;
     const auto flushColumn = [&] {
         if (low < high)
             lines.append(QLine(cx, low, cx, high));
     };
-    for (qsizetype m = j + 1; m < count && buffer[m].tMs <= scale.windowEndMs(); ++m) {
-        if (buffer[m].tMs < start)
+    for (qsizetype m = j + 1; m < count && drawn[m].tMs <= scale.windowEndMs(); ++m) {
+        if (drawn[m].tMs < start)
             continue;
-        const int x = scale.xOfTime(buffer[m].tMs);
-        const int y = scale.yOfValue(buffer[m].value);
-        if (x > cx) {
+        const int x = scale.xOfTime(drawn[m].tMs);
+        const int y = scale.yOfValue(drawn[m].value);
+        if (x != cx) {
             flushColumn();
-            lines.append(QLine(cx, cy, x, cy));
+            if (x > cx)
+                lines.append(QLine(cx, cy, x, cy));
             cx = x;
             low = high = cy;
         }
@@ -149,6 +161,11 @@ void compareColumnsWithEverySample(const TrendHistory::Buffer &buffer, const Tre
     QVERIFY2(expected.size() >= leastLines, qPrintable(QString::number(expected.size())));
     QCOMPARE(lines, expected);
 }
+
+// Times of the samples: in order, with the wall clock set back twice by 2.5 s
+// (as a time server does), or with a stretch of a recording whose times run
+// backwards.
+enum class Timeline { Forward, SetBack, RunningBackwards };
 
 std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names,
                                               const QJsonObject &config = {})
@@ -314,6 +331,41 @@ private slots:
         QCOMPARE(plot->saveConfig().value(u"timeWindowMs"_s).toInt(), -5);
     }
 
+    // Grid lines by the hundred thousand from a layout file: the plot draws
+    // as many as it can show, each where the loaded division puts it, and
+    // saves the loaded value unchanged.
+    void hugeGridLinesDrawWhatThePlotShows_data()
+    {
+        QTest::addColumn<int>("gridLines");
+        QTest::newRow("100,000") << 100000;
+        QTest::newRow("INT_MAX") << std::numeric_limits<int>::max();
+    }
+    void hugeGridLinesDrawWhatThePlotShows()
+    {
+        QFETCH(int, gridLines);
+        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, gridLines}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const QRgb background = plot->palette().color(QPalette::Window).rgb();
+        // Along a row through the plot, the grid's vertical lines stand
+        // apart, with background between them.
+        const int y = area.top() + area.height() / 3 + 1;
+        QList<int> lines;
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel != background && qRed(pixel) == qBlue(pixel) && qRed(pixel) > 150)
+                lines.append(x);
+        }
+        QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
+        int backgroundRuns = 0;
+        for (qsizetype k = 1; k < lines.size(); ++k)
+            backgroundRuns += lines[k] - lines[k - 1] > 1;
+        QVERIFY2(backgroundRuns > lines.size() / 3, qPrintable(QString::number(backgroundRuns)));
+        QCOMPARE(plot->saveConfig().value(u"gridLines"_s).toInt(), gridLines);
+    }
+
     void linearCurvePixels()
     {
         // Range 0..10 manual, 10 s window ending at 10 s: one ramp from 0 to 10.
@@ -384,6 +436,249 @@ private slots:
         for (int x : {area.left() + 2, area.center().x(), area.right() - 2})
             QVERIFY(!rowsOf(image, x, Qt::black, scale.yOfValue(0.5) - 2, scale.yOfValue(0.5) + 2)
                          .isEmpty());
+    }
+
+    // An infinity has no height: it is left out of the curve and of the
+    // autoscaled range, which the finite values 0 and 10 make -1 to 11.
+    void infinitiesDrawNoStroke_data()
+    {
+        QTest::addColumn<bool>("stepStyle");
+        QTest::newRow("linear") << false;
+        QTest::newRow("step") << true;
+    }
+    void infinitiesDrawNoStroke()
+    {
+        QFETCH(bool, stepStyle);
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        auto plot =
+            externalPlot({u"a"_s}, {{u"sampleAndHold"_s, stepStyle}, {u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        const QList<QPair<double, double>> deliveries{
+            {1.0, 0.0}, {3.0, inf}, {5.0, 10.0}, {7.0, -inf}, {7.5, inf}};
+        for (const auto &[tSec, value] : deliveries)
+            plot->setValueForSignalAt(u"a"_s, value, tSec);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        const TrendScale scale(area, 10000, 10000, -1, 11);
+        // Held at 10 after 5 s, through both infinities.
+        for (const qint64 t : {6000, 8000, 9900}) {
+            const int y = scale.yOfValue(10.0);
+            QVERIFY2(!rowsOf(image, scale.xOfTime(t), Qt::black, y - 2, y + 2).isEmpty(),
+                     qPrintable(QString::number(t)));
+        }
+        QVERIFY(!rowsOf(image, scale.xOfTime(2000), Qt::black, scale.yOfValue(0.0) - 2,
+                        scale.yOfValue(0.0) + 2)
+                     .isEmpty());
+        // Nothing reaches the edges of the range.
+        for (int x = area.left() + 2; x < area.right() - 2; ++x) {
+            QVERIFY2(rowsOf(image, x, Qt::black, area.top() + 1, area.top() + 4).isEmpty(),
+                     qPrintable(QString::number(x)));
+            QVERIFY2(rowsOf(image, x, Qt::black, area.bottom() - 4, area.bottom() - 1).isEmpty(),
+                     qPrintable(QString::number(x)));
+        }
+    }
+
+    // Values near the largest double and layout integers at the ends of int
+    // paint a sound picture: a finite range with its zero line, or only the
+    // background where no plot area is left.
+    void extremeValuesAndLayoutIntegers_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QString>("expect");
+        constexpr double largest = std::numeric_limits<double>::max();
+        constexpr int intMax = std::numeric_limits<int>::max();
+        constexpr int intMin = std::numeric_limits<int>::min();
+        QTest::newRow("values -1e308 and 1e308") << QJsonObject() << -1e308 << 1e308 << u"zero"_s;
+        QTest::newRow("largest doubles") << QJsonObject() << -largest << largest << u"zero"_s;
+        QTest::newRow("manual range of the largest doubles")
+            << QJsonObject{{u"autoscale"_s, false}, {u"yMin"_s, -largest}, {u"yMax"_s, largest}}
+            << -1e308 << 1e308 << u"zero"_s;
+        QTest::newRow("margin INT_MAX")
+            << QJsonObject{{u"margin"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("bottomPad INT_MAX")
+            << QJsonObject{{u"bottomPad"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("leftAxis INT_MAX")
+            << QJsonObject{{u"leftAxis"_s, intMax}} << 0.0 << 10.0 << u"background"_s;
+        QTest::newRow("leftAxis INT_MIN")
+            << QJsonObject{{u"leftAxis"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
+        // The plot area reaches far beyond the widget at the top and bottom;
+        // the axis band widens so that the labels start inside the widget.
+        QTest::newRow("margin INT_MIN")
+            << QJsonObject{{u"margin"_s, intMin}} << 0.0 << 10.0 << u"axis in view"_s;
+        QTest::newRow("bottomPad INT_MIN")
+            << QJsonObject{{u"bottomPad"_s, intMin}} << 0.0 << 10.0 << u"held at right"_s;
+    }
+    void extremeValuesAndLayoutIntegers()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QString, expect);
+        auto plot = externalPlot({u"a"_s}, config);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRgb background = plot->palette().color(QPalette::Window).rgb();
+        const QRect area = plot->plotRect();
+        const auto [lo, hi] = TrendScale::valueRange(plot->config().autoscale, plot->config().yMin,
+                                                     plot->config().yMax, {{low, high}});
+        const TrendScale scale(area, 10000, 10000, lo, hi);
+        if (expect == u"background"_s) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QCOMPARE(image.pixel(x, y), background);
+        } else if (expect == u"axis in view"_s) {
+            QVERIFY2(area.left() > 0 && area.left() < image.width() / 2,
+                     qPrintable(u"%1 %2"_s.arg(area.left()).arg(area.width())));
+            const QRgb axis = image.pixel(area.left(), image.height() / 2);
+            QVERIFY(axis != background && qRed(axis) == qBlue(axis));
+        } else if (expect == u"held at right"_s) {
+            const int y = scale.yOfValue(high);
+            QVERIFY(!rowsOf(image, image.width() - 12, Qt::black, y - 2, y + 2).isEmpty());
+        } else {
+            // The dashed zero line across the middle, the curve above it.
+            const int y0 = scale.yOfValue(0.0);
+            QVERIFY(std::abs(y0 - area.center().y()) <= 2);
+            int dashes = 0;
+            for (int x = area.left(); x <= area.right(); ++x)
+                dashes += isCurveColour(image.pixel(x, y0), QColor(60, 60, 60), 30);
+            QVERIFY2(dashes > area.width() / 4, qPrintable(QString::number(dashes)));
+            const int y = scale.yOfValue(high);
+            QVERIFY(y < y0 - area.height() / 4);
+            QVERIFY(!rowsOf(image, scale.xOfTime(8000), Qt::black, y - 2, y + 2).isEmpty());
+        }
+    }
+
+    // Value labels of every width and sign show whole: none runs past the
+    // widget's left edge, where the edge would cut its leading digits or its
+    // minus sign. Where they fit, the plot area is where leftAxis puts it.
+    void valueLabelsShowWhole_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("fitsDefaultAxis");
+        QTest::newRow("-1 to 1") << -0.5 << 0.5 << true;
+        QTest::newRow("0 to 10") << 0.0 << 10.0 << true;
+        QTest::newRow("oil pressure") << 252.788 << 438.74 << false;
+        QTest::newRow("-1.2 to 1.2") << -1.2 << 1.2 << false;
+        QTest::newRow("millions of both signs") << -1234567.0 << 7654321.0 << false;
+        QTest::newRow("small fractions") << 1e-7 << 3e-7 << false;
+        QTest::newRow("small negative values") << -0.000123 << -0.000122 << false;
+        QTest::newRow("largest doubles")
+            << -std::numeric_limits<double>::max() << std::numeric_limits<double>::max() << false;
+    }
+    void valueLabelsShowWhole()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, fitsDefaultAxis);
+        auto plot = externalPlot({u"a"_s}, {{u"showGrid"_s, false}});
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        int labelInk = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            // The margin left of the labels stays clear.
+            for (int x = 0; x < 5; ++x)
+                QVERIFY2(qGray(image.pixel(x, y)) > 160, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+            for (int x = 5; x < area.left() - 5; ++x)
+                labelInk += qGray(image.pixel(x, y)) < 128;
+            // Nothing of them reaches into the gap before the plot area.
+            for (int x = area.left() - 5; x < area.left() - 1; ++x)
+                QVERIFY2(qGray(image.pixel(x, y)) > 160, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+        }
+        QVERIFY(labelInk > 50);
+        if (fitsDefaultAxis)
+            QCOMPARE(area, QRect(46, 30, 348, 244));
+        else
+            QVERIFY2(area.left() > 46, qPrintable(QString::number(area.left())));
+    }
+
+    // A label that would overlap one drawn before it is left out: the value
+    // labels stand apart as separate rows of ink, each no taller than one
+    // line of digits, and the time labels as separate words, each no wider
+    // than the widest of them.
+    void overlappingLabelsAreSkipped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("gridLines");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("default size") << QSize(300, 200) << 5 << 0.0 << 10.0;
+        QTest::newRow("narrowest") << QSize(220, 140) << 5 << 0.0 << 10.0;
+        QTest::newRow("zero beside a value label") << QSize(400, 300) << 5 << -1.2 << 10.0;
+        QTest::newRow("twelve divisions on a short plot") << QSize(400, 160) << 12 << -3.0 << 3.0;
+        QTest::newRow("forty divisions from a layout") << QSize(600, 300) << 40 << -3.0 << 7.0;
+    }
+    void overlappingLabelsAreSkipped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, gridLines);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        auto plot = externalPlot({u"a"_s}, {{u"gridLines"_s, gridLines}, {u"showGrid"_s, false}});
+        plot->resize(size);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, low, 2.0);
+        plot->setValueForSignalAt(u"a"_s, high, 6.0);
+        const QImage image = render(*plot);
+        const QRect area = plot->plotRect();
+        QFont font = QApplication::font();
+        font.setPointSize(9);
+        const QFontMetrics metrics(font);
+        const auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+
+        // Rows with ink left of the plot area, in runs of neighbouring rows.
+        QList<int> rowRuns;
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < area.left() - 3 && !any; ++x)
+                any = inked(x, y);
+            if (any) {
+                ++run;
+            } else if (run > 0) {
+                rowRuns.append(run);
+                run = 0;
+            }
+        }
+        QVERIFY2(rowRuns.size() >= 3, qPrintable(QString::number(rowRuns.size())));
+        for (const int rows : std::as_const(rowRuns))
+            QVERIFY2(rows <= metrics.capHeight() + 2, qPrintable(QString::number(rows)));
+
+        // Columns with ink below the plot area, in runs split at gaps of three
+        // or more blank columns (the gaps inside a label are narrower).
+        int widestLabel = 0;
+        for (int i = 0; i <= gridLines; ++i)
+            widestLabel =
+                std::max(widestLabel,
+                         metrics.horizontalAdvance(TrendScale::timeTickLabel(10000, i, gridLines)));
+        QList<int> columnRuns;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            bool any = false;
+            for (int y = area.bottom() + 6; y < image.height() && !any; ++y)
+                any = inked(x, y);
+            if (!any)
+                continue;
+            if (first >= 0 && x - last > 3) {
+                columnRuns.append(last - first + 1);
+                first = -1;
+            }
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        columnRuns.append(last - first + 1);
+        QVERIFY2(columnRuns.size() >= 2, qPrintable(QString::number(columnRuns.size())));
+        for (const int columns : std::as_const(columnRuns))
+            QVERIFY2(columns <= widestLabel + 2, qPrintable(QString::number(columns)));
     }
 
     void hoverReadOut()
@@ -471,22 +766,44 @@ private slots:
     {
         QTest::addColumn<bool>("stepStyle");
         QTest::addColumn<double>("noise");
-        QTest::newRow("linear noisy") << false << 4.0;
-        QTest::newRow("linear smooth") << false << 0.0;
-        QTest::newRow("linear noise as wide as the wave") << false << 20.0;
-        QTest::newRow("step noisy") << true << 4.0;
-        QTest::newRow("step noise as wide as the wave") << true << 20.0;
+        QTest::addColumn<int>("timeline");
+        const int forward = int(Timeline::Forward);
+        QTest::newRow("linear noisy") << false << 4.0 << forward;
+        QTest::newRow("linear smooth") << false << 0.0 << forward;
+        QTest::newRow("linear noise as wide as the wave") << false << 20.0 << forward;
+        QTest::newRow("step noisy") << true << 4.0 << forward;
+        QTest::newRow("step noise as wide as the wave") << true << 20.0 << forward;
+        for (const bool step : {false, true}) {
+            const QByteArray style = step ? "step" : "linear";
+            QTest::newRow(style + ", clock set back") << step << 4.0 << int(Timeline::SetBack);
+            QTest::newRow(style + ", smooth, clock set back")
+                << step << 0.0 << int(Timeline::SetBack);
+            QTest::newRow(style + ", times running backwards")
+                << step << 4.0 << int(Timeline::RunningBackwards);
+        }
     }
     void fastDrawingMatchesEverySample()
     {
         QFETCH(bool, stepStyle);
         QFETCH(double, noise);
+        QFETCH(int, timeline);
+        const auto timeOf = [&](int i) {
+            switch (Timeline(timeline)) {
+            case Timeline::Forward:
+                break;
+            case Timeline::SetBack:
+                return i - 2500 * (int(i >= 3000) + int(i >= 6500));
+            case Timeline::RunningBackwards:
+                return i < 4000 ? i : (i < 6000 ? 8000 - i : i - 4000);
+            }
+            return i;
+        };
         TrendHistory history;
         QRandomGenerator random(7);
         for (int i = 0; i < 10000; ++i) {
             const double v =
                 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
-            history.store(u"a"_s, i, std::round(v * 2) / 2, stepStyle);
+            history.store(u"a"_s, timeOf(i), std::round(v * 2) / 2, stepStyle);
         }
         const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2,
                                16 + noise / 2);
@@ -536,15 +853,23 @@ private slots:
         QTest::addColumn<bool>("stepStyle");
         QTest::addColumn<int>("perMs");
         QTest::addColumn<bool>("withNaN");
-        QTest::addColumn<bool>("backwards");
-        QTest::addColumn<qint64>("rewind"); // 0: none
+        QTest::addColumn<bool>("withInfinities");
+        QTest::addColumn<int>("stepBackMs"); // every 700 ms; 0: none
+        QTest::addColumn<qint64>("rewind");  // 0: none
         for (const bool step : {false, true}) {
             const QByteArray style = step ? "step" : "linear";
-            QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << qint64(0);
-            QTest::newRow(style + ", 3 per ms with NaN") << step << 3 << true << false << qint64(0);
+            QTest::newRow(style + ", 20 per ms") << step << 20 << false << false << 0 << qint64(0);
+            QTest::newRow(style + ", 3 per ms with NaN")
+                << step << 3 << true << false << 0 << qint64(0);
+            QTest::newRow(style + ", 3 per ms with infinities")
+                << step << 3 << false << true << 0 << qint64(0);
+            QTest::newRow(style + ", 2 per ms with infinities and NaN")
+                << step << 2 << true << true << 0 << qint64(0);
             QTest::newRow(style + ", stamps stepping back")
-                << step << 5 << false << true << qint64(0);
-            QTest::newRow(style + ", rewound") << step << 8 << true << false << qint64(4321);
+                << step << 5 << false << false << 3 << qint64(0);
+            QTest::newRow(style + ", clock set back by 400 ms")
+                << step << 5 << false << false << 400 << qint64(0);
+            QTest::newRow(style + ", rewound") << step << 8 << true << true << 0 << qint64(4321);
         }
     }
     void runsGiveTheStrokesOfEverySample()
@@ -552,19 +877,24 @@ private slots:
         QFETCH(bool, stepStyle);
         QFETCH(int, perMs);
         QFETCH(bool, withNaN);
-        QFETCH(bool, backwards);
+        QFETCH(bool, withInfinities);
+        QFETCH(int, stepBackMs);
         QFETCH(qint64, rewind);
         const QString a = u"a"_s;
         TrendHistory history;
         QRandomGenerator random(11);
         qint64 t = 0;
         for (int ms = 0; ms < 6000; ++ms) {
-            // Every 700 ms the clock steps back by 3 ms.
-            t = backwards && ms % 700 == 699 ? t - 3 : t + 1;
+            t = stepBackMs && ms % 700 == 699 ? t - stepBackMs : t + 1;
             for (int k = 0; k < perMs; ++k) {
                 double v = 10.0 * std::sin(ms / 300.0) + random.bounded(4.0);
                 if (withNaN && random.bounded(50) == 0)
                     v = std::nan("");
+                // Scattered infinities, and a stretch of them across the
+                // window start.
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                if (withInfinities && (random.bounded(40) == 0 || (ms > 1900 && ms < 2100)))
+                    v = random.bounded(2) ? inf : -inf;
                 history.store(a, t, std::round(v * 2) / 2, stepStyle);
             }
         }
@@ -583,7 +913,7 @@ private slots:
         double hi = -lo;
         for (auto it = buffer.begin() + TrendHistory::firstAtOrAfter(buffer, now - window);
              it != buffer.end(); ++it) {
-            if (!std::isnan(it->value))
+            if (std::isfinite(it->value))
                 lo = std::min(lo, it->value), hi = std::max(hi, it->value);
         }
         const auto extent = history.visibleExtent({a}, {}, now - window);
@@ -597,7 +927,7 @@ private slots:
 
     // Column by column gathering against every sample, for windows with
     // many, few and less than one millisecond per column, sparse samples, and
-    // value ranges that put every value on one edge.
+    // value ranges that put every value on one row.
     void columnsGiveTheLinesOfEverySample_data()
     {
         QTest::addColumn<int>("window");
@@ -642,10 +972,46 @@ private slots:
         }
         history.prune(12000, window);
         const TrendScale scale(QRect(46, 30, width, 344), 12000, window, lo, hi);
-        // On one edge a curve is a single hold.
-        const bool flat = !std::isfinite(scale.span());
+        // A range vastly wider than the values puts them all on one row: the
+        // curve is a single hold.
+        const bool flat = !(hi - lo < 1e300);
         compareColumnsWithEverySample(*history.buffer(u"a"_s), scale, stepStyle,
                                       width == 1 ? 0 : (flat ? 1 : 50));
+    }
+
+    // A layout may store any size; a trend plot's images cover only what the
+    // view shows of it, so a huge item costs no more than a small one.
+    void hugeItemPaintsOnlyWhatIsShown()
+    {
+        const auto peakResidentBytes = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return qint64(usage.ru_maxrss) * 1024;
+        };
+        QGraphicsScene scene;
+        QGraphicsView view(&scene);
+        view.resize(400, 300);
+        auto *plot = new TrendPlotWidget;
+        plot->setSignalNames({u"a"_s});
+        plot->setExternalClock(true);
+        plot->setExternalTimeMs(10000);
+        plot->setValueForSignalAt(u"a"_s, 1.0, 5.0);
+        plot->setValueForSignalAt(u"a"_s, 2.0, 9.0);
+        auto *item = new DashboardItem(plot);
+        scene.addItem(item);
+        item->setSize(QSizeF(12000, 12000));
+        QCOMPARE(plot->size(), QSize(12000, 12000));
+        const qint64 before = peakResidentBytes();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage shown = view.viewport()->grab().toImage();
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(grown < 200 * 1024 * 1024, qPrintable(QString::number(grown)));
+        // What is shown is the plot's top left corner: the top border of the
+        // plot area runs across the view.
+        const QPoint corner = view.mapFromScene(item->mapToScene(plot->plotRect().topLeft()));
+        const QRgb border = shown.pixel(corner.x() + 100, corner.y());
+        QVERIFY(qRed(border) == qGreen(border) && qRed(border) < 230);
     }
 
     void configForm()

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+// The points of an X/Y plot: the latest value of each axis, paired into one
+// point per 20 ms of value time, kept in a ring of bounded capacity.
+//
+// A value that opens a new 20 ms bucket stores a point pairing itself with
+// the latest value of the other axis; later values of the same bucket only
+// update that latest value. So the point rate stays at 50 per second however
+// fast the device sends. Once the ring is full each new point overwrites the
+// oldest in place.
+class XYPoints
+{
+public:
+    static constexpr int pairingMs = 20;
+    static constexpr int defaultCapacity = 2000;
+    // The most a user can ask for; a layout file asking for more gets this,
+    // so that memory stays bounded whatever a file says.
+    static constexpr int maxCapacity = 200000;
+
+    explicit XYPoints(int capacity = defaultCapacity);
+
+    // The latest value of one axis at tSec seconds. True when it stored a
+    // point. A value that is not a number is kept as the latest and stores
+    // no point until a number arrives for that axis; a time that is not a
+    // number stores no point either.
+    bool setX(double value, double tSec);
+    bool setY(double value, double tSec);
+
+    // Drops the points; the latest values and the last bucket stay.
+    void clear();
+
+    // Clamped to 1 .. maxCapacity. Keeps the newest points that fit.
+    void setCapacity(int capacity);
+    int capacity() const { return m_capacity; }
+
+    qsizetype size() const { return m_points.size(); }
+    bool isEmpty() const { return m_points.isEmpty(); }
+    // Point i, oldest first.
+    const QPointF &at(qsizetype i) const
+    {
+        qsizetype k = m_start + i;
+        if (k >= m_points.size())
+            k -= m_points.size();
+        return m_points[k];
+    }
+    const QPointF &newest() const { return at(m_points.size() - 1); }
+
+    double lastX() const { return m_lastX; }
+    double lastY() const { return m_lastY; }
+    // Start in ms of the bucket of the most recently stored point, -1 before any.
+    qint64 lastBucketMs() const { return m_lastBucketMs; }
+
+    // Smallest and largest finite x (y) of the points; empty when none is
+    // finite. Infinite coordinates take no part in autoscaling.
+    std::optional<std::pair<double, double>> xExtent() const;
+    std::optional<std::pair<double, double>> yExtent() const;
+
+    // Start in ms of the 20 ms bucket holding tSec: the milliseconds truncated
+    // toward zero, less their remainder. Empty for a time that is not a number;
+    // times beyond the range of qint64 milliseconds saturate.
+    static std::optional<qint64> bucketOf(double tSec);
+
+private:
+    bool offer(double tSec);
+    void store(const QPointF &point);
+    // Puts the points in oldest-first order with the ring starting at 0.
+    void unwrap();
+
+    // Stored oldest first from m_start on, wrapping around once full.
+    QList<QPointF> m_points;
+    qsizetype m_start = 0;
+    int m_capacity;
+    qint64 m_lastBucketMs = -1;
+    double m_lastX = std::numeric_limits<double>::quiet_NaN();
+    double m_lastY = std::numeric_limits<double>::quiet_NaN();
+};

@@ -1,0 +1,403 @@
+#include "xyplotwidget.h"
+
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QPainter>
+#include <QSpinBox>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString valueText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString labelOf(const QString &base)
+{
+    if (const SignalDefinitions *definitions = projectDefinitions()) {
+        const auto info = definitions->signalInfo(base);
+        if (info && !info->label.isEmpty())
+            return info->label;
+    }
+    return base;
+}
+
+// A label wider than its box runs on into the margin rather than losing its
+// leading digits.
+constexpr auto rightAligned = Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip;
+} // namespace
+
+XYPlotWidget::XYPlotWidget(QWidget *parent)
+    : DashboardWidget(parent)
+    , m_font(font())
+{
+    m_font.setPointSize(9);
+    setMinimumSize(140, 120);
+}
+
+XYPlotWidget::~XYPlotWidget() = default;
+
+void XYPlotWidget::setValue(double) {}
+
+QString XYPlotWidget::typeName() const
+{
+    return u"XYPlot"_s;
+}
+
+bool XYPlotWidget::supportsMultipleSignals() const
+{
+    return false;
+}
+
+bool XYPlotWidget::usesSignals() const
+{
+    return false;
+}
+
+QStringList XYPlotWidget::signalNames() const
+{
+    QStringList names;
+    if (!m_config.xSignal.isEmpty())
+        names.append(m_config.xSignal);
+    if (!m_config.ySignal.isEmpty() && m_config.ySignal != m_config.xSignal)
+        names.append(m_config.ySignal);
+    return names;
+}
+
+void XYPlotWidget::setValueForSignal(const QString &name, double value)
+{
+    setValueForSignalAt(name, value, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+void XYPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)
+{
+    // Routing delivers bare names; an entry that carries its label matches by
+    // its base name. X is tested first, so one signal on both axes only ever
+    // moves X.
+    const QString base = baseName(name);
+    if (!m_xBase.isEmpty() && base == m_xBase)
+        m_points.setX(value, tSec);
+    else if (!m_yBase.isEmpty() && base == m_yBase)
+        m_points.setY(value, tSec);
+    else
+        return;
+    update();
+}
+
+void XYPlotWidget::clearPoints()
+{
+    m_points.clear();
+    update();
+}
+
+void XYPlotWidget::settingsChanged()
+{
+    m_xBase = baseName(m_config.xSignal);
+    m_yBase = baseName(m_config.ySignal);
+    m_points.setCapacity(m_config.maxPoints);
+    updateBaseNames();
+    clearPoints();
+}
+
+void XYPlotWidget::loadConfig(const QJsonObject &config)
+{
+    m_config.load(config);
+    settingsChanged();
+}
+
+QJsonObject XYPlotWidget::saveConfig() const
+{
+    return m_config.toJson();
+}
+
+void XYPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
+{
+    QStringList names;
+    if (const SignalDefinitions *definitions = projectDefinitions()) {
+        const QList<SignalInfo> list = definitions->signalList();
+        for (const SignalInfo &info : list)
+            names.append(info.name);
+    }
+    names.sort(Qt::CaseSensitive);
+
+    const auto signalEdit = [&](const QString &current) {
+        auto *edit = new QComboBox(parent);
+        edit->addItems(names);
+        const int index = current.isEmpty() ? -1 : edit->findText(current, Qt::MatchExactly);
+        edit->setCurrentIndex(std::max(index, 0));
+        return edit;
+    };
+    const auto checkBox = [&](const QString &text, bool checked) {
+        auto *edit = new QCheckBox(text, parent);
+        edit->setChecked(checked);
+        return edit;
+    };
+    const auto boundEdit = [&](double value) {
+        auto *edit = new QDoubleSpinBox(parent);
+        edit->setRange(-1e9, 1e9);
+        edit->setDecimals(3);
+        edit->setValue(value);
+        return edit;
+    };
+
+    m_xSignalEdit = signalEdit(m_config.xSignal);
+    m_ySignalEdit = signalEdit(m_config.ySignal);
+    m_autoScaleXEdit = checkBox(u"Auto-scale X"_s, m_config.autoScaleX);
+    m_xMinEdit = boundEdit(m_config.xMin);
+    m_xMaxEdit = boundEdit(m_config.xMax);
+    m_autoScaleYEdit = checkBox(u"Auto-scale Y"_s, m_config.autoScaleY);
+    m_yMinEdit = boundEdit(m_config.yMin);
+    m_yMaxEdit = boundEdit(m_config.yMax);
+    m_maxPointsEdit = new QSpinBox(parent);
+    m_maxPointsEdit->setRange(1, XYPoints::maxCapacity);
+    m_maxPointsEdit->setValue(m_config.maxPoints);
+    m_drawLinesEdit = checkBox(u"Connect points"_s, m_config.drawLines);
+    m_showGridEdit = checkBox(u"Show grid"_s, m_config.showGrid);
+
+    form->addRow(u"X Signal:"_s, m_xSignalEdit);
+    form->addRow(u"Y Signal:"_s, m_ySignalEdit);
+    form->addRow(m_autoScaleXEdit);
+    form->addRow(u"X Min:"_s, m_xMinEdit);
+    form->addRow(u"X Max:"_s, m_xMaxEdit);
+    form->addRow(m_autoScaleYEdit);
+    form->addRow(u"Y Min:"_s, m_yMinEdit);
+    form->addRow(u"Y Max:"_s, m_yMaxEdit);
+    form->addRow(u"Max points:"_s, m_maxPointsEdit);
+    form->addRow(m_drawLinesEdit);
+    form->addRow(m_showGridEdit);
+}
+
+void XYPlotWidget::applyConfigForm()
+{
+    if (m_xSignalEdit)
+        m_config.xSignal = m_xSignalEdit->currentText();
+    if (m_ySignalEdit)
+        m_config.ySignal = m_ySignalEdit->currentText();
+    if (m_autoScaleXEdit)
+        m_config.autoScaleX = m_autoScaleXEdit->isChecked();
+    if (m_xMinEdit)
+        m_config.xMin = m_xMinEdit->value();
+    if (m_xMaxEdit)
+        m_config.xMax = m_xMaxEdit->value();
+    if (m_autoScaleYEdit)
+        m_config.autoScaleY = m_autoScaleYEdit->isChecked();
+    if (m_yMinEdit)
+        m_config.yMin = m_yMinEdit->value();
+    if (m_yMaxEdit)
+        m_config.yMax = m_yMaxEdit->value();
+    if (m_maxPointsEdit)
+        m_config.maxPoints = m_maxPointsEdit->value();
+    if (m_drawLinesEdit)
+        m_config.drawLines = m_drawLinesEdit->isChecked();
+    if (m_showGridEdit)
+        m_config.showGrid = m_showGridEdit->isChecked();
+    settingsChanged();
+}
+
+QString XYPlotWidget::title() const
+{
+    const QString x = m_xBase.isEmpty() ? QString() : labelOf(m_xBase);
+    const QString y = m_yBase.isEmpty() ? QString() : labelOf(m_yBase);
+    if (x.isEmpty() && y.isEmpty())
+        return QString();
+    return x + u" vs "_s + y;
+}
+
+std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::ranges() const
+{
+    const bool any = !m_points.isEmpty();
+    const bool scaleX = m_config.autoScaleX && any;
+    const bool scaleY = m_config.autoScaleY && any;
+    return {XYScale::axisRange(scaleX, m_config.xMin, m_config.xMax,
+                               scaleX ? m_points.xExtent() : std::nullopt),
+            XYScale::axisRange(scaleY, m_config.yMin, m_config.yMax,
+                               scaleY ? m_points.yExtent() : std::nullopt)};
+}
+
+QStringList XYPlotWidget::yLabels(const XYScale::Range &y) const
+{
+    if (!m_config.showGrid)
+        return {valueText(y.hi), valueText(y.lo)};
+    QStringList labels;
+    for (int i = 0; i <= gridDivisions; ++i)
+        labels.append(valueText(XYScale::along(y.hi, y.lo, double(i) / gridDivisions)));
+    return labels;
+}
+
+QRect XYPlotWidget::plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const
+{
+    if (width() < 40 || height() < 40)
+        return QRect();
+    const QFontMetrics metrics(m_font);
+    const int titleHeight = title().isEmpty() ? 0 : metrics.height() + 4;
+    // The Y labels get the room they need beyond the usual 40 pixels: a label
+    // cut at the widget's edge would read as another number.
+    int labelColumn = axisLabelWidth;
+    const QStringList labels = yLabels(y);
+    for (const QString &label : labels)
+        labelColumn = std::max(labelColumn, metrics.horizontalAdvance(label) + 6);
+    // Room on the right for half of the widest X label, centred on the edge.
+    const int advance = metrics.horizontalAdvance(valueText(x.hi));
+    const int left = margin + labelColumn;
+    const int top = titleHeight + margin;
+    const int w = width() - advance / 2 - 2 * margin - labelColumn - 6;
+    const int h = height() - titleHeight - 2 * margin - metrics.height() - 6;
+    if (w <= 0 || h <= 0)
+        return QRect();
+    return QRect(left, top, w, h);
+}
+
+QRect XYPlotWidget::plotRect() const
+{
+    const auto [x, y] = ranges();
+    return plotRectFor(x, y);
+}
+
+XYScale XYPlotWidget::scale() const
+{
+    const auto [x, y] = ranges();
+    return XYScale(plotRectFor(x, y), x, y);
+}
+
+void XYPlotWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const XYScale scale = this->scale();
+    const QRect &plot = scale.plot();
+    if (plot.isEmpty())
+        return;
+    painter.setFont(m_font);
+
+    // Grid and frame lie on whole pixels: drawn without antialiasing they
+    // stay one pixel wide instead of blurring over two.
+    if (m_config.showGrid)
+        drawGrid(painter, scale);
+    painter.setPen(QPen(QColor(160, 160, 160), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::black);
+    if (!m_config.showGrid)
+        drawEndLabels(painter, scale);
+
+    const QString title = this->title();
+    if (!title.isEmpty()) {
+        const int titleHeight = plot.top() - margin;
+        QRect band(plot.left(), plot.top() - titleHeight, plot.width(), titleHeight);
+        // Signal labels are long: a title wider than the plot area is
+        // centred on the whole widget, and shortened with an ellipsis only
+        // when even that is too narrow.
+        const QFontMetrics metrics(m_font);
+        if (metrics.horizontalAdvance(title) > band.width())
+            band = QRect(0, band.top(), width(), titleHeight);
+        painter.drawText(band, Qt::AlignCenter,
+                         metrics.elidedText(title, Qt::ElideRight, band.width()));
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (m_config.drawLines)
+        drawLines(painter, scale);
+    drawPoints(painter, scale);
+}
+
+void XYPlotWidget::drawGrid(QPainter &painter, const XYScale &scale) const
+{
+    const QRect &plot = scale.plot();
+    const XYScale::Range &x = scale.xRange();
+    const QFontMetrics metrics(m_font);
+    const QPen linePen(QColor(210, 210, 210), 1);
+    painter.save();
+    for (int d = 0; d <= gridDivisions; ++d) {
+        const int column = scale.gridX(d, gridDivisions);
+        painter.setPen(linePen);
+        painter.drawLine(column, plot.top(), column, plot.bottom());
+        const QString label = valueText(XYScale::along(x.lo, x.hi, double(d) / gridDivisions));
+        const int advance = metrics.horizontalAdvance(label);
+        painter.setPen(Qt::black);
+        painter.drawText(
+            QRect(column - advance / 2, plot.bottom() + 2, advance + 2, metrics.height()),
+            Qt::AlignCenter | Qt::TextDontClip, label);
+    }
+    const QStringList labels = yLabels(scale.yRange());
+    const int labelWidth = plot.left() - margin - 6;
+    for (int i = 0; i <= gridDivisions; ++i) {
+        const int row = scale.gridY(i, gridDivisions);
+        painter.setPen(linePen);
+        painter.drawLine(plot.left(), row, plot.right(), row);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, row - 8, labelWidth, 16), rightAligned, labels[i]);
+    }
+    painter.restore();
+}
+
+void XYPlotWidget::drawEndLabels(QPainter &painter, const XYScale &scale) const
+{
+    const QRect &plot = scale.plot();
+    const QFontMetrics metrics(m_font);
+    const QString xHi = valueText(scale.xRange().hi);
+    const int baseline = plot.bottom() + metrics.ascent() + 2;
+    const QStringList labels = yLabels(scale.yRange());
+    const int labelWidth = plot.left() - margin - 6;
+    painter.drawText(QRect(margin, plot.top() - 2, labelWidth, 16), rightAligned, labels[0]);
+    painter.drawText(QRect(margin, plot.bottom() - 12, labelWidth, 16), rightAligned, labels[1]);
+    painter.drawText(QPoint(plot.left(), baseline), valueText(scale.xRange().lo));
+    painter.drawText(QPoint(plot.right() - metrics.horizontalAdvance(xHi), baseline), xHi);
+}
+
+namespace {
+// The middle of the pixel a point maps to: a dot drawn around it is centred
+// on that pixel, and a one-pixel line through it covers one pixel, not
+// halves of two.
+QPointF pixelCentre(const XYScale &scale, const QPointF &point)
+{
+    return QPointF(scale.xOf(point.x()) + 0.5, scale.yOf(point.y()) + 0.5);
+}
+
+// Alpha of point i of n, oldest first: from transparent for the oldest up to
+// opaque for the newest.
+int fadedAlpha(qsizetype i, qsizetype n)
+{
+    return int(255 * qint64(i) / std::max<qint64>(n - 1, 1));
+}
+} // namespace
+
+void XYPlotWidget::drawLines(QPainter &painter, const XYScale &scale) const
+{
+    const qsizetype n = m_points.size();
+    if (n < 2)
+        return;
+    QColor color = pointColor();
+    QPointF from = pixelCentre(scale, m_points.at(0));
+    for (qsizetype i = 1; i < n; ++i) {
+        const QPointF to = pixelCentre(scale, m_points.at(i));
+        // Each segment fades with its newer end, so the line ages with the dots.
+        color.setAlpha(fadedAlpha(i, n));
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QLineF(from, to));
+        from = to;
+    }
+}
+
+void XYPlotWidget::drawPoints(QPainter &painter, const XYScale &scale) const
+{
+    const qsizetype n = m_points.size();
+    QColor color = pointColor();
+    painter.setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &point = m_points.at(i);
+        const bool newest = i == n - 1;
+        color.setAlpha(newest ? 255 : fadedAlpha(i, n));
+        painter.setBrush(color);
+        const qreal radius = newest ? newestRadius : oldRadius;
+        painter.drawEllipse(pixelCentre(scale, point), radius, radius);
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "plots/xyplotconfig.h"
+#include "plots/xypoints.h"
+#include "plots/xyscale.h"
+#include "widgets/dashboardwidget.h"
+#include "widgets/plots/itimestampedconsumer.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QPainter;
+class QSpinBox;
+
+// Plots one signal against another: each point pairs the latest X value with
+// the latest Y value, at most one point per 20 ms of value time, in a ring of
+// recent points drawn as dots that fade with age, the newest largest. The X
+// and Y signals come from its own settings, and signalNames() reports them so
+// that routing and playback deliver their values.
+class XYPlotWidget : public DashboardWidget, public ITimeStampedConsumer
+{
+    Q_OBJECT
+    Q_INTERFACES(ITimeStampedConsumer)
+
+public:
+    explicit XYPlotWidget(QWidget *parent = nullptr);
+    ~XYPlotWidget() override;
+
+    void setValue(double value) override;
+    QString typeName() const override;
+    // With the wall-clock time of the call.
+    void setValueForSignal(const QString &name, double value) override;
+    bool supportsMultipleSignals() const override;
+    bool usesSignals() const override;
+    // xSignal, then ySignal unless it is empty or the same.
+    QStringList signalNames() const override;
+    void loadConfig(const QJsonObject &config) override;
+    QJsonObject saveConfig() const override;
+    void buildConfigForm(QFormLayout *form, QWidget *parent) override;
+    void applyConfigForm() override;
+
+    // Drops the points (plot reset, new settings); the latest X and Y stay.
+    void clearPoints();
+
+    const XYPlotConfig &config() const { return m_config; }
+    const XYPoints &points() const { return m_points; }
+    // "<X label> vs <Y label>", each the signal's label in the project's
+    // definitions or else its name; empty when neither signal is set.
+    QString title() const;
+    // The font of the title and the labels.
+    const QFont &titleFont() const { return m_font; }
+    // The area inside the frame for the current size and ranges; empty when
+    // the widget is too small to draw one.
+    QRect plotRect() const;
+    // The ranges the next paint uses.
+    XYScale scale() const;
+
+    // The colour of the dots and lines; their alpha fades with age.
+    static QColor pointColor() { return QColor(40, 140, 160); }
+
+public slots:
+    // Serves DashboardWidget and ITimeStampedConsumer alike.
+    void setValueForSignalAt(const QString &name, double value, double tSec) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The X and Y ranges of the next paint.
+    std::pair<XYScale::Range, XYScale::Range> ranges() const;
+    QRect plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const;
+    // The Y labels top to bottom: one per grid row, or the two ends.
+    QStringList yLabels(const XYScale::Range &y) const;
+    void drawGrid(QPainter &painter, const XYScale &scale) const;
+    void drawEndLabels(QPainter &painter, const XYScale &scale) const;
+    void drawLines(QPainter &painter, const XYScale &scale) const;
+    void drawPoints(QPainter &painter, const XYScale &scale) const;
+    void settingsChanged();
+
+    static constexpr int gridDivisions = 5;
+    static constexpr int margin = 8;
+    // Room left of the plot area for the Y labels, where they fit in it.
+    static constexpr int axisLabelWidth = 40;
+    static constexpr int oldRadius = 1;
+    static constexpr int newestRadius = 3;
+
+    XYPlotConfig m_config;
+    // Base names of the two signals, which values are matched against.
+    QString m_xBase;
+    QString m_yBase;
+    QFont m_font;
+    XYPoints m_points;
+
+    QPointer<QComboBox> m_xSignalEdit;
+    QPointer<QComboBox> m_ySignalEdit;
+    QPointer<QCheckBox> m_autoScaleXEdit;
+    QPointer<QDoubleSpinBox> m_xMinEdit;
+    QPointer<QDoubleSpinBox> m_xMaxEdit;
+    QPointer<QCheckBox> m_autoScaleYEdit;
+    QPointer<QDoubleSpinBox> m_yMinEdit;
+    QPointer<QDoubleSpinBox> m_yMaxEdit;
+    QPointer<QSpinBox> m_maxPointsEdit;
+    QPointer<QCheckBox> m_drawLinesEdit;
+    QPointer<QCheckBox> m_showGridEdit;
+};
