@@ -50,7 +50,20 @@ bool LayoutController::saveLayout(const QString &projectDir)
         QMessageBox::warning(m_window, u"Error"_s, u"Could not save layout."_s);
         return false;
     }
+    markSaved();
     return true;
+}
+
+bool LayoutController::confirmClose(const QString &projectDir)
+{
+    if (fingerprint() == m_saved)
+        return true;
+    const auto answer = QMessageBox::question(
+        m_window, u"Save Layout"_s, u"The dashboard layout has changed. Save it before closing?"_s,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return saveLayout(projectDir);
+    return answer == QMessageBox::Discard;
 }
 
 bool LayoutController::loadLayout(const QString &projectDir)
@@ -65,7 +78,8 @@ bool LayoutController::loadLayout(const QString &projectDir)
 QByteArray LayoutController::fingerprint() const
 {
     QJsonArray items;
-    const QList<LayoutItemRecord> records = SceneLayout::capture(m_scene);
+    // Without renumbering the stacking order: looking must not change it.
+    const QList<LayoutItemRecord> records = SceneLayout::records(m_scene);
     for (const LayoutItemRecord &record : records)
         items.append(LayoutFile::itemToJson(record));
     return QJsonDocument(items).toJson(QJsonDocument::Compact);
@@ -100,5 +114,6 @@ bool LayoutController::loadLayoutFile(const QString &path)
         m_window->showFullScreen();
     else if (document.isMaximized)
         m_window->showMaximized();
+    markSaved();
     return true;
 }

@@ -23,6 +23,12 @@ public:
     // The dashboard as a layout file would hold it, without the window's
     // state: equal fingerprints mean nothing was changed in between.
     QByteArray fingerprint() const;
+    // The dashboard as it is now counts as saved; a save or a load does this.
+    void markSaved() { m_saved = fingerprint(); }
+    // Before the window closes: a dashboard changed since it was last saved
+    // or loaded is offered for saving. False when the window must stay open
+    // (the user cancelled, or the save did not happen).
+    bool confirmClose(const QString &projectDir);
     // Loads the named file as loadLayout does after its dialog; false (after
     // the warning) when the file cannot be read or is not a layout.
     bool loadLayoutFile(const QString &path);
@@ -30,4 +36,5 @@ public:
 private:
     QMainWindow *m_window;
     DesignScene *m_scene;
+    QByteArray m_saved; // fingerprint of the dashboard last saved or loaded
 };

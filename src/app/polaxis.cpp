@@ -4,6 +4,7 @@
 #include "csvexportrunner.h"
 #include "dashboardrouter.h"
 #include "framepacer.h"
+#include "helpbox.h"
 #include "layoutcontroller.h"
 #include "maintoolbars.h"
 #include "playbackcontrols.h"
@@ -25,13 +26,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStatusBar>
@@ -87,7 +86,7 @@ Polaxis::Polaxis(QWidget *parent)
 
     setMode(Idle);
     m_paletteList->setEnabled(false);
-    m_savedLayout = m_layouts->fingerprint();
+    m_layouts->markSaved();
     setActiveDefinitions(projectDefinitions());
 }
 
@@ -631,67 +630,29 @@ void Polaxis::onPlaybackMessageReset()
 
 void Polaxis::saveLayout()
 {
-    if (m_layouts->saveLayout(projectDir()))
-        m_savedLayout = m_layouts->fingerprint();
+    m_layouts->saveLayout(projectDir());
 }
 
 void Polaxis::loadLayout()
 {
-    if (m_layouts->loadLayout(projectDir()))
-        m_savedLayout = m_layouts->fingerprint();
+    m_layouts->loadLayout(projectDir());
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    if (!m_layouts->loadLayoutFile(path))
-        return false;
-    m_savedLayout = m_layouts->fingerprint();
-    return true;
+    return m_layouts->loadLayoutFile(path);
 }
 
 void Polaxis::showHelp()
 {
-    QMessageBox box(QMessageBox::Information, u"Polaxis Help"_s,
-                    u"<p><b>Design</b> (the Design button):</p><ul>"
-                    "<li>double-click a widget in the palette to add it</li>"
-                    "<li>drag a widget to move it, drag its corner grip to resize it; both "
-                    "snap to the grid</li>"
-                    "<li>right-click a widget to configure, restack or delete it</li></ul>"
-                    "<p><b>Keys</b>: Ctrl+S saves the layout, Ctrl+O loads one, Ctrl+Q quits, "
-                    "F1 shows this help.</p>"
-                    "<p><b>Recording and playback</b>: connect a port, press Record and Stop; "
-                    "click the file name to choose a recording, press Play; drag the slider "
-                    "to move through it.</p>"_s,
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::RichText);
-    QPushButton *about = box.addButton(u"About Polaxis"_s, QMessageBox::HelpRole);
-    box.exec();
-    if (box.clickedButton() == about) {
-        QMessageBox::about(
-            this, u"About Polaxis"_s,
-            u"Polaxis %1\nA dashboard for devices that stream telemetry as lines "
-            "of text over a serial port."_s.arg(QCoreApplication::applicationVersion()));
-    }
+    showHelpBox(this);
 }
 
 void Polaxis::closeEvent(QCloseEvent *event)
 {
-    if (m_layouts->fingerprint() != m_savedLayout) {
-        const auto answer = QMessageBox::question(
-            this, u"Save Layout"_s, u"The dashboard layout has changed. Save it before closing?"_s,
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Save) {
-            saveLayout();
-            // A cancelled or failed save keeps the window open.
-            if (m_layouts->fingerprint() != m_savedLayout) {
-                event->ignore();
-                return;
-            }
-        }
+    if (!m_layouts->confirmClose(projectDir())) {
+        event->ignore();
+        return;
     }
     QMainWindow::closeEvent(event);
 }

@@ -163,7 +163,6 @@ private:
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
 
-    QByteArray m_savedLayout;           // the dashboard as last loaded or saved
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
     int m_undeclaredNames = 0;          // of m_lastValues, those not declared
     bool m_droppingNames = false;       // the user was told names are dropped

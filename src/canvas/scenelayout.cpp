@@ -69,11 +69,16 @@ void normalizeZOrder(DesignScene *scene)
 QList<LayoutItemRecord> capture(DesignScene *scene)
 {
     normalizeZOrder(scene);
-    QList<LayoutItemRecord> records;
+    return records(scene);
+}
+
+QList<LayoutItemRecord> records(const DesignScene *scene)
+{
+    QList<LayoutItemRecord> result;
     const QList<DashboardItem *> items = scene->dashboardItems(Qt::DescendingOrder);
     for (const DashboardItem *item : items)
-        records.append(recordOf(item));
-    return records;
+        result.append(recordOf(item));
+    return result;
 }
 
 void apply(DesignScene *scene, const QList<LayoutItemRecord> &records)

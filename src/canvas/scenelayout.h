@@ -22,6 +22,8 @@ void normalizeZOrder(DesignScene *scene);
 
 // The top-level dashboard items, topmost first, after normalizeZOrder.
 QList<LayoutItemRecord> capture(DesignScene *scene);
+// The top-level dashboard items, topmost first, as they stand.
+QList<LayoutItemRecord> records(const DesignScene *scene);
 // Replaces every top-level dashboard item with the records' items; records of
 // unknown types are skipped. New items take the scene's design mode.
 void apply(DesignScene *scene, const QList<LayoutItemRecord> &records);
