@@ -11,6 +11,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Fewer under the address sanitizer, which makes each cell's comparison
+// with the toolkit's formatting some fifty times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int randomCells = 20000;
+#else
+constexpr int randomCells = 300000;
+#endif
+} // namespace
+
+namespace {
 
 QByteArray written(const std::function<void(CsvWriter &)> &fill)
 {
@@ -146,7 +156,7 @@ void TestCsvWriter::randomCellsAsTheToolkitFormatsThem()
     QRandomGenerator random(20250317);
     QByteArray fast;
     QByteArray reference;
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = 0; i < randomCells; ++i) {
         double value = 0.0;
         switch (i % 6) {
         case 0: {

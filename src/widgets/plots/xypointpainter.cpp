@@ -265,7 +265,7 @@ void XYPointPainter::blendLine(int x0, int y0, int x1, int y1, int alpha)
     }
     // Position on the other axis in 1/65536 pixel from the start pixel,
     // advanced per step.
-    const qint64 slope = (qint64(alongX ? dy : dx) << 16) / steps;
+    const qint64 slope = qint64(alongX ? dy : dx) * 65536 / steps;
     const int stepX = alongX ? (dx > 0 ? 1 : -1) : 0;
     const int stepY = alongX ? 0 : (dy > 0 ? 1 : -1);
     const bool forward = (alongX ? dx : dy) > 0;
