@@ -1,19 +1,24 @@
-// The live dashboard at speed: the real main window, shown offscreen with the
-// demo project and its layout, connected to polaxis-sim over a
-// pseudo-terminal at rising line rates. For each rate it prints the lines
-// handled per second, what the device could not deliver (backlog), the
-// event loop's latency and how often the dashboard painted.
+// The live dashboard at speed and at rest: the real main window, shown
+// offscreen with the demo project and its layout, connected to polaxis-sim
+// over a pseudo-terminal at rising line rates. For each rate it prints the
+// lines handled per second, the lines lost, how far the dashboard lags
+// behind the device, the event loop's latency, the CPU the process used and
+// how often the dashboard painted; every rate runs several times and ends
+// with the minimum, median and maximum of each figure.
 //
-//   build/benchmarks/live_bench [--seconds S] [--rates 2000,5000,...]
-//                               [--layout FILE] [--defs FILE]
+//   build/benchmarks/live_bench [--seconds S] [--runs N]
+//                               [--rates 100,1000,...] [--layout FILE]
+//                               [--defs FILE]
 //
-// Backlog is read three ways. The simulator stamps every line with its
-// device time (line index / rate), so the index of the latest handled line
-// against the count of handled lines gives the lines the device dropped
-// because the terminal was full (the simulator skips ahead when it cannot
-// write). The device time of the latest handled line against the time since
-// the simulator started gives how far the dashboard lags behind. The bytes
-// waiting in the terminal's input queue give what is still unread.
+// Lost lines are counted by sequence number. The simulator stamps every line
+// with its device time, line index / rate, printed with enough decimals to
+// give the index back; when the terminal is full it skips ahead, and the
+// skipped indices are the lines lost. Every line, free text included, is
+// seen through rawLineReceived, so a gap in the indices is a line that never
+// reached the dashboard. The device time of the latest handled line against
+// the time since the simulator started gives how far the dashboard lags
+// behind; the bytes waiting in the terminal's input queue give what is still
+// unread.
 #include "app/polaxis.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
@@ -39,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -142,14 +148,48 @@ struct PaintStats
     }
 };
 
+// Process CPU time (user and system) in nanoseconds.
+qint64 cpuNs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_usec * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+// Follows the sequence numbers of the lines handled: a jump by more than one
+// is that many lines lost.
+class SequenceCounter
+{
+public:
+    void see(qint64 sequence)
+    {
+        if (m_last >= 0 && sequence > m_last + 1)
+            m_lost += sequence - m_last - 1;
+        if (sequence > m_last)
+            m_last = sequence;
+        ++m_handled;
+    }
+    qint64 last() const { return m_last; }
+    qint64 lost() const { return m_lost; }
+    qint64 handled() const { return m_handled; }
+
+private:
+    qint64 m_last = -1;
+    qint64 m_lost = 0;
+    qint64 m_handled = 0;
+};
+
 struct RateResult
 {
     double rate = 0;
     double handledPerSecond = 0;
-    qint64 produced = 0; // lines the device produced in the measured window
-    qint64 handled = 0;  // lines the dashboard read in the same window
+    qint64 produced = 0; // sequence numbers the device went through in the window
+    qint64 handled = 0;  // lines the dashboard handled in the same window
+    qint64 lost = 0;     // sequence numbers skipped in the window
     double lagMs = 0;    // device time not yet handled at the window's end
     int pendingBytes = 0;
+    double cpuPercent = 0; // of one core, the whole process
     double p99Ms = 0;
     double maxMs = 0;
     double widgetPaintsPerSecond = 0;
@@ -159,13 +199,10 @@ struct RateResult
     QString byType;            // paints per second and ms per paint of each kind
     bool started = false;
 
-    qint64 lost() const { return std::max<qint64>(0, produced - handled); }
+    double latencyMs() const { return std::max(0.0, maxMs - ProbeIntervalMs); }
     bool sustained() const
     {
-        // A line or two of slack for the free-text lines that fall on the
-        // window's edges (they carry no values, so they move no stamp).
-        return started && lost() <= 2 && lagMs < LatencyLimitMs
-               && maxMs - ProbeIntervalMs < LatencyLimitMs;
+        return started && lost == 0 && lagMs < LatencyLimitMs && latencyMs() < LatencyLimitMs;
     }
 };
 
@@ -198,10 +235,12 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     // bytes wait in the input queue the dashboard reads from.
     const int queueFd = ::open(ptyPath.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
 
-    double lastStamp = -1;
-    const QMetaObject::Connection stamps = QObject::connect(
-        window.serial(), &SerialManager::lineParsed, &window,
-        [&lastStamp](double timestamp, const QMap<QString, double> &) { lastStamp = timestamp; });
+    SequenceCounter sequence;
+    const QMetaObject::Connection lines =
+        QObject::connect(window.serial(), &SerialManager::rawLineReceived, &window,
+                         [&sequence, rate](double timestamp, const QString &) {
+                             sequence.see(std::llround(timestamp * rate));
+                         });
 
     window.connectTo(ptyPath, 115200);
     if (!window.serial()->isOpen()) {
@@ -214,19 +253,19 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     spin(1000); // warm-up: buffers fill to the window, the plot's scale settles
 
     LatencyProbe probe;
-    const qint64 lines0 = window.serial()->linesReceived();
-    const double stamp0 = lastStamp;
+    const SequenceCounter sequence0 = sequence;
     const auto typePaints0 = paints.snapshot();
     const qint64 viewPaints0 = paints.view.paints();
     const qint64 viewPaintNs0 = paints.view.paintNs();
+    const qint64 cpu0 = cpuNs();
     QElapsedTimer window_;
     window_.start();
     probe.start();
     spin(int(seconds * 1000));
     probe.stop();
     const double elapsed = double(window_.nsecsElapsed()) / 1e9;
-    const qint64 lines1 = window.serial()->linesReceived();
-    const double stamp1 = lastStamp;
+    const qint64 cpu1 = cpuNs();
+    const SequenceCounter sequence1 = sequence;
     const double deviceNow = double(sinceSimStart.nsecsElapsed()) / 1e9;
 
     int pending = 0;
@@ -234,17 +273,19 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
         ::ioctl(queueFd, FIONREAD, &pending);
         ::close(queueFd);
     }
-    QObject::disconnect(stamps);
+    QObject::disconnect(lines);
     window.serial()->close();
     sim.kill();
     sim.waitForFinished();
 
-    result.started = stamp0 >= 0;
-    result.handled = lines1 - lines0;
+    result.started = sequence0.last() >= 0;
+    result.handled = sequence1.handled() - sequence0.handled();
     result.handledPerSecond = double(result.handled) / elapsed;
-    result.produced = std::llround(stamp1 * rate) - std::llround(stamp0 * rate);
-    result.lagMs = std::max(0.0, (deviceNow - stamp1) * 1000.0);
+    result.produced = sequence1.last() - sequence0.last();
+    result.lost = sequence1.lost() - sequence0.lost();
+    result.lagMs = std::max(0.0, (deviceNow - double(sequence1.last()) / rate) * 1000.0);
     result.pendingBytes = pending;
+    result.cpuPercent = double(cpu1 - cpu0) / 1e9 / elapsed * 100.0;
     result.p99Ms = probe.percentileMs(0.99);
     result.maxMs = probe.maxMs();
     for (const auto &[type, counts] : paints.snapshot()) {
@@ -263,6 +304,47 @@ RateResult runRate(Polaxis &window, const QString &simPath, const QString &defs,
     return result;
 }
 
+// The CPU a rate may cost at most: a dashboard at rest must stay quiet.
+double cpuLimitPercent(double rate)
+{
+    if (rate <= 100)
+        return 5.0;
+    if (rate <= 1000)
+        return 15.0;
+    return 100.0;
+}
+
+void printRun(const RateResult &r)
+{
+    std::printf("%8.0f %10.0f %9lld %7lld %8.1f %8d %6.1f%% %8.1f %8.1f %9.1f %8.1f %9.2f %6.0f%%  "
+                "%s\n",
+                r.rate, r.handledPerSecond, static_cast<long long>(r.produced),
+                static_cast<long long>(r.lost), r.lagMs, r.pendingBytes, r.cpuPercent, r.p99Ms,
+                r.maxMs, r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.viewPaintMsPerPaint,
+                r.viewPaintShare * 100.0, r.sustained() ? "yes" : "no");
+    std::printf("%8s widgets:%s\n", "", qPrintable(r.byType));
+    std::fflush(stdout);
+}
+
+struct Spread
+{
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+template<typename F>
+Spread spreadOf(const std::vector<RateResult> &runs, F &&figure)
+{
+    std::vector<double> values;
+    for (const RateResult &r : runs)
+        values.push_back(figure(r));
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -274,9 +356,10 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOptions({
-        {u"seconds"_s, u"Measured seconds per rate (default 4)."_s, u"S"_s, u"4"_s},
+        {u"seconds"_s, u"Measured seconds per run (default 4)."_s, u"S"_s, u"4"_s},
+        {u"runs"_s, u"Runs per rate (default 3)."_s, u"N"_s, u"3"_s},
         {u"rates"_s, u"Line rates to run, comma separated."_s, u"LIST"_s,
-         u"2000,5000,10000,20000,30000,50000"_s},
+         u"100,1000,10000,30000,50000"_s},
         {u"layout"_s, u"Layout file (default: the demo layout)."_s, u"FILE"_s,
          QStringLiteral(POLAXIS_SOURCE_DIR "/examples/demo/layouts/demo.json")},
         {u"defs"_s, u"Definitions file (default: the demo project's)."_s, u"FILE"_s,
@@ -284,6 +367,7 @@ int main(int argc, char **argv)
     });
     parser.process(app);
     const double seconds = parser.value(u"seconds"_s).toDouble();
+    const int runs = std::max(1, parser.value(u"runs"_s).toInt());
     std::vector<double> rates;
     for (const QString &r : parser.value(u"rates"_s).split(u',', Qt::SkipEmptyParts))
         rates.push_back(r.toDouble());
@@ -322,26 +406,46 @@ int main(int argc, char **argv)
     spin(300);
 
     std::printf("live dashboard: %d widgets, %s\n", widgets, qPrintable(parser.value(u"layout"_s)));
-    std::printf("%8s %10s %9s %7s %8s %8s %8s %8s %9s %8s %9s %7s  %s\n", "rate", "handled/s",
-                "produced", "lost", "lag ms", "pending", "p99 ms", "max ms", "widget/s", "view/s",
-                "ms/paint", "paint%", "sustained");
-    double best = 0;
+    std::printf("%8s %10s %9s %7s %8s %8s %7s %8s %8s %9s %8s %9s %7s  %s\n", "rate", "handled/s",
+                "produced", "lost", "lag ms", "pending", "cpu", "p99 ms", "max ms", "widget/s",
+                "view/s", "ms/paint", "paint%", "sustained");
+    std::vector<std::vector<RateResult>> results;
     for (const double rate : rates) {
-        const RateResult r =
-            runRate(window, QStringLiteral(POLAXIS_SIM_PATH), defs, rate, seconds, paints);
-        std::printf(
-            "%8.0f %10.0f %9lld %7lld %8.1f %8d %8.1f %8.1f %9.1f %8.1f %9.2f %6.0f%%  %s\n",
-            r.rate, r.handledPerSecond, static_cast<long long>(r.produced),
-            static_cast<long long>(r.lost()), r.lagMs, r.pendingBytes, r.p99Ms, r.maxMs,
-            r.widgetPaintsPerSecond, r.viewPaintsPerSecond, r.viewPaintMsPerPaint,
-            r.viewPaintShare * 100.0, r.sustained() ? "yes" : "no");
-        std::printf("%8s widgets:%s\n", "", qPrintable(r.byType));
-        std::fflush(stdout);
-        if (r.sustained() && rate > best)
-            best = rate;
+        results.emplace_back();
+        for (int run = 0; run < runs; ++run) {
+            results.back().push_back(
+                runRate(window, QStringLiteral(POLAXIS_SIM_PATH), defs, rate, seconds, paints));
+            printRun(results.back().back());
+        }
     }
-    std::printf("highest rate sustained (no lines lost, lag and event-loop latency under %.0f ms): "
-                "%.0f lines/s\n",
+
+    std::printf("\nper rate over %d runs, min / median / max:\n", runs);
+    std::printf("%8s %26s %20s %22s %22s %20s  %s\n", "rate", "handled/s", "lost", "cpu %",
+                "latency ms", "view paints/s", "verdict");
+    double best = 0;
+    for (const std::vector<RateResult> &perRate : results) {
+        const double rate = perRate.front().rate;
+        const Spread handled = spreadOf(perRate, [](const RateResult &r) { return r.handledPerSecond; });
+        const Spread lost = spreadOf(perRate, [](const RateResult &r) { return double(r.lost); });
+        const Spread cpu = spreadOf(perRate, [](const RateResult &r) { return r.cpuPercent; });
+        const Spread latency = spreadOf(perRate, [](const RateResult &r) { return r.latencyMs(); });
+        const Spread view = spreadOf(perRate, [](const RateResult &r) { return r.viewPaintsPerSecond; });
+        // Every run must hold, and the median CPU must stay within the rate's budget.
+        const bool sustained = std::all_of(perRate.begin(), perRate.end(),
+                                           [](const RateResult &r) { return r.sustained(); });
+        const bool quiet = cpu.median <= cpuLimitPercent(rate);
+        if (sustained && rate > best)
+            best = rate;
+        std::printf("%8.0f %8.0f %8.0f %8.0f %6.0f %6.0f %6.0f %6.1f %6.1f %6.1f %6.1f %6.1f "
+                    "%6.1f %6.1f %6.1f %6.1f  %s%s\n",
+                    rate, handled.min, handled.median, handled.max, lost.min, lost.median,
+                    lost.max, cpu.min, cpu.median, cpu.max, latency.min, latency.median,
+                    latency.max, view.min, view.median, view.max,
+                    sustained ? "sustained" : "NOT sustained",
+                    cpuLimitPercent(rate) < 100 ? (quiet ? ", quiet" : ", NOT quiet") : "");
+    }
+    std::printf("highest rate sustained in every run (no line lost, lag and event-loop latency "
+                "under %.0f ms): %.0f lines/s\n",
                 LatencyLimitMs, best);
     return 0;
 }

@@ -14,7 +14,9 @@
 
 DashboardRouter::DashboardRouter(const DesignScene *scene)
     : m_scene(scene)
-{}
+{
+    connect(scene, &DesignScene::dashboardChanged, this, &DashboardRouter::invalidateTargets);
+}
 
 void DashboardRouter::setActiveDefinitions(const SignalDefinitions *definitions)
 {
@@ -26,28 +28,75 @@ double DashboardRouter::wallClockSeconds()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-QList<DashboardWidget *> DashboardRouter::valueTargets() const
+QList<DashboardWidget *> DashboardRouter::valueWidgets() const
 {
-    QList<DashboardWidget *> targets;
+    QList<DashboardWidget *> widgets;
     const QList<DashboardItem *> items = m_scene->dashboardItems(Qt::DescendingOrder);
-    targets.reserve(items.size());
+    widgets.reserve(items.size());
     for (DashboardItem *item : items) {
         if (DashboardWidget *widget = item->dashboardWidget())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+QList<DashboardWidget *> DashboardRouter::valueTargetsByScan(const QString &name) const
+{
+    QList<DashboardWidget *> targets;
+    const QList<DashboardWidget *> widgets = valueWidgets();
+    for (DashboardWidget *widget : widgets) {
+        // The first matching entry decides: one call per widget, whatever
+        // its list repeats.
+        if (widget->signalBaseNames().contains(name))
             targets.append(widget);
     }
     return targets;
 }
 
+void DashboardRouter::invalidateTargets()
+{
+    m_targetsValid = false;
+}
+
+void DashboardRouter::rebuildTargets() const
+{
+    m_targets.clear();
+    const QList<DashboardWidget *> widgets = valueWidgets();
+    for (DashboardWidget *widget : widgets) {
+        // Unique per receiver, so rebuilding does not pile up connections.
+        connect(widget, &DashboardWidget::signalNamesChanged, this,
+                &DashboardRouter::invalidateTargets, Qt::UniqueConnection);
+        connect(widget, &QObject::destroyed, this, &DashboardRouter::invalidateTargets,
+                Qt::UniqueConnection);
+        for (const QString &base : widget->signalBaseNames()) {
+            QList<DashboardWidget *> &targets = m_targets[base];
+            if (targets.isEmpty() || targets.last() != widget)
+                targets.append(widget);
+        }
+    }
+    m_targetsValid = true;
+}
+
+const QList<DashboardWidget *> &DashboardRouter::valueTargets(const QString &name) const
+{
+    static const QList<DashboardWidget *> none;
+    if (!m_targetsValid)
+        rebuildTargets();
+    const auto it = m_targets.constFind(name);
+    return it == m_targets.constEnd() ? none : *it;
+}
+
 void DashboardRouter::routeValues(const QMap<QString, double> &raw, double tSec) const
 {
-    const QList<DashboardWidget *> targets = valueTargets();
+    // Live values carry the time of their delivery, read once per line.
+    const double t = tSec < 0 ? wallClockSeconds() : tSec;
     for (auto it = raw.constBegin(); it != raw.constEnd(); ++it)
-        deliverValue(targets, it.key(), it.value(), tSec);
+        deliverValue(it.key(), it.value(), t);
 }
 
 void DashboardRouter::routeValue(const QString &name, double raw, double tSec) const
 {
-    deliverValue(valueTargets(), name, raw, tSec);
+    deliverValue(name, raw, tSec < 0 ? wallClockSeconds() : tSec);
 }
 
 double DashboardRouter::toPhysical(const QString &name, double raw) const
@@ -76,18 +125,17 @@ void DashboardRouter::routeToTrendPlotsAt(double tSec, const QMap<QString, doubl
     }
 }
 
-void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
-                                   double raw, double tSec) const
+void DashboardRouter::deliverValue(const QString &name, double raw, double tSec) const
 {
+    const QList<DashboardWidget *> &targets = valueTargets(name);
+    if (targets.isEmpty())
+        return;
     const double value = toPhysical(name, raw);
-    // Live values carry the time of their delivery, read once per value.
-    const double t = tSec < 0 ? wallClockSeconds() : tSec;
-    for (DashboardWidget *widget : targets) {
-        // The first matching entry decides: one call per widget, whatever
-        // its list repeats.
-        if (widget->signalBaseNames().contains(name))
-            widget->setValueForSignalAt(name, value, t);
-    }
+    // A copy: a widget may change the canvas or a signal list from inside
+    // its setter, which rebuilds the table under the loop.
+    const QList<DashboardWidget *> receivers = targets;
+    for (DashboardWidget *widget : receivers)
+        widget->setValueForSignalAt(name, value, tSec);
 }
 
 QString DashboardRouter::stateLabel(const QString &groupId, const QString &stateId) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 class DashboardWidget;
@@ -14,8 +16,17 @@ class SignalDefinitions;
 // top-level items, topmost first, at most once per widget; states to the
 // state indicators of top-level items; errors and messages to every
 // console, nested items included. Mode rules stay with the window.
-class DashboardRouter
+//
+// Values go by a table from signal name to its widgets, in delivery order,
+// instead of walking the canvas and every signal list for each value: a
+// fast device sends tens of thousands of values a second to a dashboard
+// that changes only when the user edits it. The table is rebuilt on the
+// first value after the canvas reports a change or a widget's signal list
+// changes; valueTargetsByScan() is the plain walk it is checked against.
+class DashboardRouter : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit DashboardRouter(const DesignScene *scene);
 
@@ -49,13 +60,21 @@ public:
 
     static double wallClockSeconds();
 
+    // The widgets a value of the signal goes to, in delivery order: by the
+    // table, and by walking the canvas as the table's reference.
+    const QList<DashboardWidget *> &valueTargets(const QString &name) const;
+    QList<DashboardWidget *> valueTargetsByScan(const QString &name) const;
+
 private:
-    // The widgets that may receive values, topmost first.
-    QList<DashboardWidget *> valueTargets() const;
+    // The widgets of top-level items that may receive values, topmost first.
+    QList<DashboardWidget *> valueWidgets() const;
+    void invalidateTargets();
+    void rebuildTargets() const;
     double toPhysical(const QString &name, double raw) const;
-    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
-                      double tSec) const;
+    void deliverValue(const QString &name, double raw, double tSec) const;
 
     const DesignScene *m_scene;
     const SignalDefinitions *m_active = nullptr;
+    mutable QHash<QString, QList<DashboardWidget *>> m_targets;
+    mutable bool m_targetsValid = false;
 };

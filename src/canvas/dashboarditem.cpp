@@ -1,5 +1,7 @@
 #include "dashboarditem.h"
 
+#include "canvas/designscene.h"
+
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetconfigdialog.h"
 
@@ -398,6 +400,18 @@ void DashboardItem::restack(Restack move)
     setZValue(z);
     restackHandle();
     update();
+}
+
+QVariant DashboardItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // Told before the item leaves a canvas and after it joins one, so both
+    // canvases hear of it.
+    if (change == ItemSceneChange || change == ItemSceneHasChanged
+        || change == ItemZValueHasChanged || change == ItemParentHasChanged) {
+        if (auto *canvas = qobject_cast<DesignScene *>(scene()))
+            emit canvas->dashboardChanged();
+    }
+    return QGraphicsItem::itemChange(change, value);
 }
 
 void DashboardItem::removeFromCanvas()

@@ -53,6 +53,12 @@ public:
         }
     }
 
+signals:
+    // A dashboard item joined or left the canvas, was restacked or moved
+    // into or out of another item: what the top-level items are, or their
+    // order, may have changed.
+    void dashboardChanged();
+
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 

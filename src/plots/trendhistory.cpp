@@ -41,9 +41,45 @@ TrendHistory::Buffer::Run startRun(qint64 tMs, double value)
 }
 } // namespace
 
+void TrendHistory::Buffer::addExtremes(qint64 index, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    while (!m_maxima.empty() && m_maxima.back().value <= value)
+        m_maxima.pop_back();
+    m_maxima.push_back({index, value});
+    while (!m_minima.empty() && m_minima.back().value >= value)
+        m_minima.pop_back();
+    m_minima.push_back({index, value});
+}
+
+void TrendHistory::Buffer::rebuildExtremes()
+{
+    m_maxima.clear();
+    m_minima.clear();
+    qint64 index = m_frontIndex;
+    for (const Sample &sample : m_samples)
+        addExtremes(index++, sample.value);
+}
+
+std::optional<std::pair<double, double>> TrendHistory::Buffer::extentFrom(qsizetype from) const
+{
+    const qint64 index = m_frontIndex + from;
+    const auto firstFrom = [index](const std::deque<Extreme> &extremes) {
+        return std::lower_bound(extremes.begin(), extremes.end(), index,
+                                [](const Extreme &e, qint64 i) { return e.index < i; });
+    };
+    const auto hi = firstFrom(m_maxima);
+    if (hi == m_maxima.end())
+        return std::nullopt;
+    // A finite value at or after index is in both lists.
+    return std::make_pair(firstFrom(m_minima)->value, hi->value);
+}
+
 void TrendHistory::Buffer::append(const Sample &sample)
 {
     m_samples.push_back(sample);
+    addExtremes(m_frontIndex + qint64(m_samples.size()) - 1, sample.value);
     if (!m_runs.empty() && m_runs.back().tMs == sample.tMs)
         addToRun(m_runs.back(), sample.value);
     else
@@ -53,6 +89,11 @@ void TrendHistory::Buffer::append(const Sample &sample)
 void TrendHistory::Buffer::popFront()
 {
     m_samples.pop_front();
+    if (!m_maxima.empty() && m_maxima.front().index == m_frontIndex)
+        m_maxima.pop_front();
+    if (!m_minima.empty() && m_minima.front().index == m_frontIndex)
+        m_minima.pop_front();
+    ++m_frontIndex;
     if (--m_runs.front().count == 0)
         m_runs.pop_front();
 }
@@ -131,6 +172,9 @@ void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
         if (removed && !buffer.empty())
             buffer.settle(buffer.m_runs.back(),
                           qsizetype(buffer.size()) - buffer.m_runs.back().count);
+        // The samples the removed ones had outdone are extremes again.
+        if (removed)
+            buffer.rebuildExtremes();
         pruneBuffer(buffer, saturatingSub(ms, windowMs));
     }
 }
@@ -149,6 +193,29 @@ const TrendHistory::Buffer *TrendHistory::buffer(const QString &base) const
 std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStringList &bases,
                                                                      const QSet<QString> &hidden,
                                                                      qint64 windowStartMs) const
+{
+    std::optional<std::pair<double, double>> extent;
+    for (const QString &base : bases) {
+        if (hidden.contains(base))
+            continue;
+        const Buffer *samples = buffer(base);
+        if (!samples)
+            continue;
+        const auto own = samples->extentFrom(firstAtOrAfter(*samples, windowStartMs));
+        if (!own)
+            continue;
+        if (!extent)
+            extent = own;
+        else
+            extent = std::make_pair(std::min(extent->first, own->first),
+                                    std::max(extent->second, own->second));
+    }
+    return extent;
+}
+
+std::optional<std::pair<double, double>>
+TrendHistory::visibleExtentByScan(const QStringList &bases, const QSet<QString> &hidden,
+                                  qint64 windowStartMs) const
 {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();

@@ -61,6 +61,13 @@ public:
 
         const std::deque<Run> &runs() const { return m_runs; }
 
+        // Lowest and highest finite value of the samples from index from on;
+        // empty when none is finite. Answered from the suffix extremes kept
+        // as samples arrive and leave (below), in logarithmic time: a paint
+        // asks for every curve's extent, and scanning a full window of a fast
+        // signal on each paint costs more than drawing it.
+        std::optional<std::pair<double, double>> extentFrom(qsizetype from) const;
+
         // Walks the samples from index from on: samples that share a run with
         // an earlier sample (only when stamps are out of order) one by one
         // through sample(const Sample &), every later run whole through
@@ -93,9 +100,25 @@ public:
         void popBack();
         // Recomputes a run whose samples were partly removed from its samples.
         void settle(Run &run, qsizetype firstIndex);
+        void addExtremes(qint64 index, double value);
+        void rebuildExtremes();
 
         Samples m_samples;
         std::deque<Run> m_runs;
+        // The suffix maxima and minima of the finite values: each sample
+        // whose value is higher (lower) than that of every later sample, by
+        // ascending index. The first one at or after an index is the
+        // extreme of all samples from there on. A new sample ends every
+        // entry it outdoes, so appending costs constant time on average;
+        // only removing from the back (rewinding) rebuilds them.
+        struct Extreme
+        {
+            qint64 index = 0; // counted from the first sample ever appended
+            double value = 0.0;
+        };
+        std::deque<Extreme> m_maxima;
+        std::deque<Extreme> m_minima;
+        qint64 m_frontIndex = 0; // index of m_samples.front()
     };
 
     // Whether a curve draws the value: an infinity has no height to be drawn
@@ -135,6 +158,11 @@ public:
     std::optional<std::pair<double, double>> visibleExtent(const QStringList &bases,
                                                            const QSet<QString> &hidden,
                                                            qint64 windowStartMs) const;
+    // The same by walking every visible sample: the reference visibleExtent
+    // is checked against.
+    std::optional<std::pair<double, double>> visibleExtentByScan(const QStringList &bases,
+                                                                 const QSet<QString> &hidden,
+                                                                 qint64 windowStartMs) const;
 
     // Index of the first sample at or after tMs (the count when there is none).
     static qsizetype firstAtOrAfter(const Buffer &buffer, qint64 tMs);

@@ -63,6 +63,7 @@ void DashboardWidget::updateBaseNames()
     m_baseNames.reserve(names.size());
     for (const QString &entry : names)
         m_baseNames.append(baseName(entry));
+    emit signalNamesChanged();
 }
 
 void DashboardWidget::loadConfig(const QJsonObject &config)

@@ -55,6 +55,10 @@ public:
     // compares without building strings per value.
     const QStringList &signalBaseNames() const { return m_baseNames; }
 
+signals:
+    // The signal list, and with it signalBaseNames(), changed.
+    void signalNamesChanged();
+
 protected:
     // Recomputes signalBaseNames() from signalNames(); a class that overrides
     // signalNames() calls it whenever its own names change.

@@ -1,5 +1,6 @@
 #include "plots/trendhistory.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -32,9 +33,27 @@ TrendHistory historyAt(const QList<qint64> &stamps)
         history.store(u"a"_s, t, double(t), true);
     return history;
 }
+// One change of a history: a value stored, a prune to the window ending at
+// tMs, or a rewind to tMs.
+struct Step
+{
+    enum Kind { Store, Prune, Rewind } kind;
+    qint64 tMs;
+    double value = 0.0;
+};
+
+QString extentText(const std::optional<std::pair<double, double>> &extent)
+{
+    return extent ? u"%1 .. %2"_s.arg(extent->first).arg(extent->second) : u"none"_s;
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr qint64 extentWindowMs = 1000;
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Delivery>)
+Q_DECLARE_METATYPE(QList<Step>)
 
 class TestTrendHistory : public QObject
 {
@@ -47,7 +66,6 @@ private slots:
         QTest::addColumn<QList<Delivery>>("deliveries");
         QTest::addColumn<QList<qint64>>("stored");
 
-        const double nan = std::numeric_limits<double>::quiet_NaN();
         const QList<Delivery> repeat100{{0, 1}, {100, 1}, {200, 1}};
         const QList<Delivery> repeat30{{0, 1}, {30, 1}};
         QTest::newRow("step: unchanged 100 ms apart kept once")
@@ -65,7 +83,7 @@ private slots:
         QTest::newRow("1e-8 apart is a change")
             << true << QList<Delivery>{{0, 5.0}, {10, 5.00000001}} << QList<qint64>{0, 10};
         QTest::newRow("NaN always stored")
-            << true << QList<Delivery>{{0, nan}, {10, nan}, {20, 1}, {30, 1}}
+            << true << QList<Delivery>{{0, notANumber}, {10, notANumber}, {20, 1}, {30, 1}}
             << QList<qint64>{0, 10, 20};
         QTest::newRow("playback duplicate stored once")
             << false << QList<Delivery>{{1500, 2}, {1500, 2}} << QList<qint64>{1500};
@@ -153,12 +171,11 @@ private slots:
         history.store(u"a"_s, 1000, 3, true);
         history.store(u"a"_s, 2000, std::numeric_limits<double>::quiet_NaN(), true);
         // Infinities are no part of the extent, alone or in a run.
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        history.store(u"a"_s, 2500, inf, true);
-        history.store(u"a"_s, 2700, -inf, true);
+        history.store(u"a"_s, 2500, infinity, true);
+        history.store(u"a"_s, 2700, -infinity, true);
         history.store(u"a"_s, 3000, -2, true);
-        history.store(u"a"_s, 3000, inf, true);
-        history.store(u"a"_s, 3000, -inf, true);
+        history.store(u"a"_s, 3000, infinity, true);
+        history.store(u"a"_s, 3000, -infinity, true);
         history.store(u"b"_s, 1500, 50, true);
         const auto extent = history.visibleExtent({u"a"_s}, {}, 1000);
         QVERIFY(extent);
@@ -170,6 +187,89 @@ private slots:
         QCOMPARE(hiddenB->second, 3.0);
         QVERIFY(!history.visibleExtent({u"a"_s}, {}, 5000));
         QVERIFY(!history.visibleExtent({u"missing"_s}, {}, 0));
+    }
+
+    // The extents kept as samples come and go answer what a walk over the
+    // samples does, after every change and from every window start.
+    void incrementalExtentEqualsScan_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        const auto stores = [](const QList<std::pair<qint64, double>> &samples) {
+            QList<Step> steps;
+            for (const auto &[t, v] : samples)
+                steps.append({Step::Store, t, v});
+            return steps;
+        };
+        QTest::newRow("rising") << stores({{0, 1}, {100, 2}, {200, 3}, {300, 4}});
+        QTest::newRow("falling") << stores({{0, 4}, {100, 3}, {200, 2}, {300, 1}});
+        QTest::newRow("ties") << stores({{0, 2}, {100, 5}, {200, 5}, {300, 2}, {400, 5}});
+        QTest::newRow("runs on one stamp")
+            << stores({{10, 1}, {10, 9}, {10, -3}, {11, 4}, {11, 4.5}, {12, -7}});
+        QTest::newRow("not finite")
+            << stores({{0, notANumber}, {100, infinity}, {200, -infinity}, {300, 3}, {400, notANumber}, {500, -infinity}});
+        QTest::newRow("only not finite") << stores({{0, notANumber}, {100, infinity}, {200, -infinity}});
+        QTest::newRow("clock set back")
+            << stores({{0, 1}, {2000, 8}, {2100, -1}, {500, 20}, {600, -30}, {2200, 2}});
+        QTest::newRow("trims")
+            << QList<Step>{{Step::Store, 0, 50},     {Step::Store, 400, -50},
+                           {Step::Store, 800, 10},   {Step::Prune, 1300},
+                           {Step::Store, 1500, 5},   {Step::Prune, 1900},
+                           {Step::Prune, 5000},      {Step::Store, 5100, notANumber},
+                           {Step::Store, 5200, 7}};
+        QTest::newRow("rewinds")
+            << QList<Step>{{Step::Store, 0, 1},      {Step::Store, 100, 3},
+                           {Step::Store, 200, 2},    {Step::Store, 300, 100},
+                           {Step::Store, 400, -100}, {Step::Rewind, 350},
+                           {Step::Store, 360, 2.5},  {Step::Rewind, 150},
+                           {Step::Rewind, -10},      {Step::Store, 0, 4},
+                           {Step::Store, 50, infinity},   {Step::Store, 60, 4}};
+
+        // A long mix: noisy values with gaps in the data, repeats, stamps
+        // stepping back, trims and rewinds.
+        QRandomGenerator random(7);
+        QList<Step> mixed;
+        qint64 t = 0;
+        for (int i = 0; i < 600; ++i) {
+            const int pick = random.bounded(100);
+            if (pick < 4)
+                mixed.append({Step::Prune, t});
+            else if (pick < 7)
+                mixed.append({Step::Rewind, t - random.bounded(300)});
+            else {
+                t += random.bounded(4) == 0 ? -random.bounded(80) : random.bounded(40);
+                const double special[] = {notANumber, infinity, -infinity, 0.0};
+                const double value = pick < 12 ? special[random.bounded(4)]
+                                               : double(random.bounded(20)) - 10.0;
+                mixed.append({Step::Store, t, value});
+            }
+        }
+        QTest::newRow("random mix") << mixed;
+    }
+
+    void incrementalExtentEqualsScan()
+    {
+        QFETCH(QList<Step>, steps);
+        TrendHistory history;
+        // The earliest start, and those around the latest steps.
+        QList<qint64> starts;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const Step &step = steps[i];
+            if (step.kind == Step::Store)
+                history.store(u"a"_s, step.tMs, step.value, false);
+            else if (step.kind == Step::Prune)
+                history.prune(step.tMs, extentWindowMs);
+            else
+                history.rewindTo(step.tMs, extentWindowMs);
+            starts << step.tMs << step.tMs + 1 << step.tMs - extentWindowMs;
+            if (starts.size() > 30)
+                starts.remove(0, starts.size() - 30);
+            starts.prepend(std::numeric_limits<qint64>::min());
+            for (const qint64 start : std::as_const(starts)) {
+                QCOMPARE(extentText(history.visibleExtent({u"a"_s}, {}, start)),
+                         extentText(history.visibleExtentByScan({u"a"_s}, {}, start)));
+            }
+            starts.removeFirst();
+        }
     }
 
     void nearest_data()

@@ -116,12 +116,25 @@ bool TrendPlotWidget::acceptsSignal(const QString &base) const
 void TrendPlotWidget::stored(qint64 stampMs)
 {
     m_lastSampleMs = stampMs;
-    prune();
+    // Trimmed in batches: a fast device stores thousands of samples a
+    // second, and trimming after each would cost a pass over every buffer
+    // per sample. Samples older than the window are never drawn nor counted
+    // in the value range, so a few more of them kept for a while change
+    // nothing that shows. On the wall clock the stamp is now.
+    const qint64 now = m_externalClock ? m_externalNowMs : stampMs;
+    if (now < m_prunedAtMs || TrendHistory::saturatingSub(now, m_prunedAtMs) >= pruneBatchMs)
+        prune(now);
 }
 
 void TrendPlotWidget::prune()
 {
-    m_history.prune(nowMs(), effectiveWindow(m_config.timeWindowMs));
+    prune(nowMs());
+}
+
+void TrendPlotWidget::prune(qint64 now)
+{
+    m_history.prune(now, effectiveWindow(m_config.timeWindowMs));
+    m_prunedAtMs = now;
 }
 
 void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QSet>
 
+#include <limits>
+
 class QCheckBox;
 class QDoubleSpinBox;
 class QFontMetrics;
@@ -90,6 +92,7 @@ private:
     void fitAxisTo(const QList<TrendAxisLabels::Label> &valueLabels, const QFontMetrics &metrics);
     void stored(qint64 stampMs);
     void prune();
+    void prune(qint64 now);
     void refresh();
 
     void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
@@ -111,6 +114,8 @@ private:
     // window keeps scrolling once the data stops.
     static constexpr qint64 idleRefreshMs = 200;
     static constexpr int refreshIntervalMs = 100;
+    // Stored samples trim the history at most this often (see stored()).
+    static constexpr qint64 pruneBatchMs = 50;
 
     TrendPlotConfig m_config;
     QFont m_font;
@@ -158,4 +163,5 @@ private:
 
     QTimer *m_refreshTimer = nullptr;
     qint64 m_lastSampleMs = 0;
+    qint64 m_prunedAtMs = std::numeric_limits<qint64>::min();
 };
