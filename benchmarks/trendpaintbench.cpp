@@ -25,7 +25,14 @@ constexpr int rateHz = 1000;
 constexpr int windowMs = 10000;
 constexpr QSize imageSize(800, 400);
 
-std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle, double noise)
+// A plot the size of the demo dashboard's, with its three signals at the
+// demo device's 100 lines/s: what each frame of a dashboard at rest costs.
+constexpr int restingSignals = 3;
+constexpr int restingRateHz = 100;
+constexpr QSize restingSize(450, 200);
+
+std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle, double noise, int signalCount = 8,
+                                          int rateHz = 1000, QSize size = imageSize)
 {
     auto plot = std::make_unique<TrendPlotWidget>();
     QStringList names;
@@ -33,7 +40,7 @@ std::unique_ptr<TrendPlotWidget> makePlot(bool stepStyle, double noise)
         names.append(u"sig%1"_s.arg(s));
     plot->setSignalNames(names);
     plot->loadConfig(QJsonObject{{u"sampleAndHold"_s, stepStyle}, {u"timeWindowMs"_s, windowMs}});
-    plot->resize(imageSize);
+    plot->resize(size);
     plot->setExternalClock(true);
     plot->suspendRepaint();
     QRandomGenerator random(42);
@@ -65,18 +72,28 @@ Q_NEVER_INLINE void repaint(TrendPlotWidget &plot, QImage &image)
     plot.render(&image);
 }
 
-void paintWidget(benchmark::State &state, bool stepStyle)
+// A shown plot has painted once at its size before the data streams in;
+// the loop times the repaints that follow.
+void timeRepaints(benchmark::State &state, TrendPlotWidget &plot)
 {
-    const auto plot = makePlot(stepStyle, double(state.range(0)));
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
-    // A shown plot has painted once at its size before the data streams in;
-    // the loop times the repaints that follow.
-    plot->render(&image);
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&image);
     for (auto _ : state) {
-        repaint(*plot, image);
+        repaint(plot, image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["samples"] = double(storedSamples(*plot));
+    state.counters["samples"] = double(storedSamples(plot));
+}
+
+void paintWidget(benchmark::State &state, bool stepStyle)
+{
+    timeRepaints(state, *makePlot(stepStyle, double(state.range(0))));
+}
+
+void BM_TrendPaintAtRest(benchmark::State &state)
+{
+    timeRepaints(state, *makePlot(false, double(state.range(0)), restingSignals, restingRateHz,
+                                  restingSize));
 }
 
 // Only the curves, on a plot area of the widget's geometry and autoscaled range.
@@ -137,6 +154,7 @@ void BM_TrendCurvesStepEverySample(benchmark::State &state)
 
 BENCHMARK(BM_TrendPaintLinear)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendPaintStep)->ArgName("noise")->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPaintAtRest)->ArgName("noise")->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrendCurvesLinearFast)
     ->ArgName("noise")
     ->Arg(2)

@@ -19,7 +19,9 @@ class FramePacer : public QObject
 
 public:
     // Paces window, which must be a top-level widget; the pacer is its child.
-    explicit FramePacer(QWidget *window, int intervalMs = 16);
+    // Thirty frames a second scroll a plot smoothly and cost half of what
+    // the display's sixty would: a dashboard at rest must stay quiet.
+    explicit FramePacer(QWidget *window, int intervalMs = 33);
 
     int intervalMs() const { return m_interval; }
 

@@ -195,21 +195,16 @@ std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStri
                                                                      qint64 windowStartMs) const
 {
     std::optional<std::pair<double, double>> extent;
-    for (const QString &base : bases) {
-        if (hidden.contains(base))
-            continue;
-        const Buffer *samples = buffer(base);
-        if (!samples)
-            continue;
-        const auto own = samples->extentFrom(firstAtOrAfter(*samples, windowStartMs));
+    forEachShown(bases, hidden, [&](const Buffer &samples) {
+        const auto own = samples.extentFrom(firstAtOrAfter(samples, windowStartMs));
         if (!own)
-            continue;
+            return;
         if (!extent)
             extent = own;
         else
             extent = std::make_pair(std::min(extent->first, own->first),
                                     std::max(extent->second, own->second));
-    }
+    });
     return extent;
 }
 
@@ -220,15 +215,10 @@ TrendHistory::visibleExtentByScan(const QStringList &bases, const QSet<QString> 
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
     bool any = false;
-    for (const QString &base : bases) {
-        if (hidden.contains(base))
-            continue;
-        const Buffer *samples = buffer(base);
-        if (!samples)
-            continue;
+    forEachShown(bases, hidden, [&](const Buffer &samples) {
         // Whole runs at a time: a run's extent is that of its samples.
-        samples->walkFrom(
-            firstAtOrAfter(*samples, windowStartMs),
+        samples.walkFrom(
+            firstAtOrAfter(samples, windowStartMs),
             [&](const Sample &s) {
                 if (std::isfinite(s.value)) {
                     lo = std::min(lo, s.value);
@@ -245,7 +235,7 @@ TrendHistory::visibleExtentByScan(const QStringList &bases, const QSet<QString> 
                 }
                 return true;
             });
-    }
+    });
     if (!any)
         return std::nullopt;
     return std::make_pair(lo, hi);

@@ -179,6 +179,18 @@ public:
     static qint64 saturatingSub(qint64 a, qint64 b);
 
 private:
+    // Calls f with the buffer of every listed base name that is not hidden
+    // and holds samples.
+    template<typename F>
+    void forEachShown(const QStringList &bases, const QSet<QString> &hidden, F &&f) const
+    {
+        for (const QString &base : bases) {
+            if (hidden.contains(base))
+                continue;
+            if (const Buffer *samples = buffer(base))
+                f(*samples);
+        }
+    }
     static bool sameValue(double a, double b);
     static void pruneBuffer(Buffer &buffer, qint64 windowStartMs);
     void append(const QString &base, qint64 stampMs, double value);

@@ -65,8 +65,11 @@ void AnalogGaugeWidget::setValue(double value)
         limited = low;
     if (std::isnan(value))
         limited = m_minimum;
+    // The needle stays where it is: nothing to draw.
+    if (limited == m_value)
+        return;
     m_value = limited;
-    update();
+    requestRepaint();
 }
 
 QString AnalogGaugeWidget::typeName() const

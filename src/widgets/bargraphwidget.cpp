@@ -63,8 +63,12 @@ void BarGraphWidget::setValueForSignal(const QString &name, double value)
     const QString base = baseName(name);
     if (!signalBaseNames().contains(base))
         return;
+    const auto known = m_values.constFind(base);
+    // Same value, same bar (NaN compares unequal and is drawn again).
+    if (known != m_values.constEnd() && *known == value)
+        return;
     m_values.insert(base, value);
-    update();
+    requestRepaint();
 }
 
 QString BarGraphWidget::typeName() const

@@ -1,5 +1,6 @@
 #include "dashboardwidget.h"
 
+#include <QEvent>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +10,23 @@ DashboardWidget::DashboardWidget(QWidget *parent)
 {}
 
 DashboardWidget::~DashboardWidget() = default;
+
+void DashboardWidget::requestRepaint()
+{
+    if (m_repaintRequested)
+        return;
+    m_repaintRequested = true;
+    update();
+}
+
+bool DashboardWidget::event(QEvent *event)
+{
+    // Shown or not, painted or not, the next request asks again.
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Show
+        || event->type() == QEvent::Hide)
+        m_repaintRequested = false;
+    return QWidget::event(event);
+}
 
 QSize DashboardWidget::minimumItemSize() const
 {

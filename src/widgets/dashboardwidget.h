@@ -64,7 +64,15 @@ protected:
     // signalNames() calls it whenever its own names change.
     void updateBaseNames();
 
+    // Asks for a repaint of the whole widget, as update() does. Values
+    // arrive by the thousand between two frames; asking again before the
+    // widget was painted costs nothing here, where each update() would walk
+    // the canvas's dirty regions once more.
+    void requestRepaint();
+    bool event(QEvent *event) override;
+
 private:
     QStringList m_signalNames;
     QStringList m_baseNames;
+    bool m_repaintRequested = false;
 };

@@ -149,7 +149,7 @@ void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, dou
         return;
     stored(stamp);
     if (!m_repaintSuspended)
-        update();
+        requestRepaint();
 }
 
 void TrendPlotWidget::setValueForSignal(const QString &name, double value)

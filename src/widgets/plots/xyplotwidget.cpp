@@ -92,7 +92,7 @@ void XYPlotWidget::setValueForSignalAt(const QString &name, double value, double
         m_points.setY(value, tSec);
     else
         return;
-    update();
+    requestRepaint();
 }
 
 void XYPlotWidget::clearPoints()
