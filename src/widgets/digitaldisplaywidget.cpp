@@ -3,6 +3,7 @@
 #include "signalcaption.h"
 
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
@@ -41,6 +42,7 @@ DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_valueLabel);
+    m_valueLabel->installEventFilter(this);
 }
 
 void DigitalDisplayWidget::setValue(double value)
@@ -49,18 +51,41 @@ void DigitalDisplayWidget::setValue(double value)
     // the label takes only the last of them, once per turn, since setting
     // its text costs far more than formatting it.
     m_pendingText = formatValue(value, m_decimalPlaces);
-    if (m_showQueued)
+    if (m_showQueued || m_waitingForDraw)
         return;
+    if (m_labelDrawn || !m_valueLabel->isVisible())
+        queueShow();
+    else
+        m_waitingForDraw = true;
+}
+
+void DigitalDisplayWidget::queueShow()
+{
     m_showQueued = true;
     QMetaObject::invokeMethod(this, &DigitalDisplayWidget::showPendingValue, Qt::QueuedConnection);
+}
+
+bool DigitalDisplayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_valueLabel && event->type() == QEvent::Paint) {
+        m_labelDrawn = true;
+        // The newest value follows on the next frame.
+        if (m_waitingForDraw && !m_showQueued) {
+            m_waitingForDraw = false;
+            queueShow();
+        }
+    }
+    return DashboardWidget::eventFilter(watched, event);
 }
 
 void DigitalDisplayWidget::showPendingValue()
 {
     m_showQueued = false;
+    m_waitingForDraw = false;
     if (m_pendingText == m_valueLabel->text())
         return;
     m_valueLabel->setText(m_pendingText);
+    m_labelDrawn = !m_valueLabel->isVisible();
     fitDigits();
 }
 

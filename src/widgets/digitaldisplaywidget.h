@@ -35,6 +35,7 @@ public:
     static QString formatValue(double value, int decimalPlaces);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -43,12 +44,18 @@ private:
     // fit the width, so that no digit of a long value is cut off.
     void fitDigits();
     void showPendingValue();
+    void queueShow();
 
     QLabel *m_valueLabel;
     QFont m_digitsFont; // the digits at their full size
     QFontMetrics m_digitsMetrics;
     QString m_pendingText; // the latest value, shown on the next event-loop turn
     bool m_showQueued = false;
+    // A shown label takes a new text only once it has drawn the one before:
+    // a device sends far more values than a display has frames, and each
+    // new text lays the widget out again.
+    bool m_labelDrawn = true;
+    bool m_waitingForDraw = false;
     // Kept and saved with the layout; display and routing use the signal list.
     QString m_signalName;
     int m_decimalPlaces = 1;

@@ -29,6 +29,7 @@ private slots:
     void configForm();
     void hugeDecimalPlacesStayBounded();
     void longValueFitsTheWidth();
+    void shownDisplayTakesOneTextPerFrame();
 };
 
 // The digits take the latest value on the next event-loop turn.
@@ -235,6 +236,30 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
     widget.setValue(1.0);
     showPending(widget);
     QCOMPARE(valueLabel(widget)->font().pointSizeF(), fullSize);
+}
+
+// On screen, values that arrive faster than the display draws do not each
+// set the label: the next text waits for the label to have drawn the last,
+// and the newest value is always the one that ends up shown.
+void TestDigitalDisplayWidget::shownDisplayTakesOneTextPerFrame()
+{
+    DigitalDisplayWidget widget;
+    widget.resize(160, 120);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.setValue(1.0);
+    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
+    // Drawn with it: the next value is taken at once.
+    valueLabel(widget)->repaint();
+    widget.setValue(2.0);
+    showPending(widget);
+    QCOMPARE(valueLabel(widget)->text(), u"2.0"_s);
+    // Not drawn yet: these wait, and only the newest is shown after the frame.
+    widget.setValue(3.0);
+    widget.setValue(4.0);
+    showPending(widget);
+    QCOMPARE(valueLabel(widget)->text(), u"2.0"_s);
+    QTRY_COMPARE(valueLabel(widget)->text(), u"4.0"_s);
 }
 
 QTEST_MAIN(TestDigitalDisplayWidget)
