@@ -11,8 +11,10 @@
 #include "projectsession.h"
 #include "recorder.h"
 #include "recordingdefinitions.h"
+#include "widgetpalette.h"
 #include "windowlog.h"
 
+#include "canvas/canvaseditor.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 #include "playback/signalplaybackengine.h"
@@ -80,6 +82,7 @@ Polaxis::Polaxis(QWidget *parent)
     m_modeLabel->setObjectName(u"modeLabel"_s);
     statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
+    m_toolbars->addEditActions(m_editor->actions());
     connectActions();
     connectSerial();
     connectPlayback();
@@ -96,14 +99,7 @@ void Polaxis::buildCentralArea()
 {
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
-    m_paletteList = new QListWidget;
-    m_paletteList->setFixedWidth(160);
-    m_paletteList->setIconSize(QSize(32, 32));
-    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
-    factory.registerBuiltInTypes();
-    const QStringList types = factory.typeNames();
-    for (const QString &type : types)
-        m_paletteList->addItem(new QListWidgetItem(factory.iconFor(type), type));
+    m_paletteList = new WidgetPalette;
     row->addWidget(m_paletteList);
 
     auto *column = new QVBoxLayout;
@@ -117,6 +113,7 @@ void Polaxis::buildCentralArea()
     setCentralWidget(central);
     m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
     m_layouts = std::make_unique<LayoutController>(this, m_scene);
+    m_editor = new CanvasEditor(m_scene, m_view, this);
     m_exports = std::make_unique<CsvExportRunner>(
         this, CsvExportRunner::Hooks{[this] { return ensurePlaybackLoaded(); },
                                      [this] { return &m_engine->recording(); },
@@ -129,7 +126,7 @@ void Polaxis::buildCentralArea()
                                      }});
 
     connect(m_paletteList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { m_scene->addWidgetFromPalette(item->text()); });
+            [this](QListWidgetItem *item) { m_editor->addWidget(item->text()); });
 }
 
 void Polaxis::connectActions()
@@ -635,12 +632,16 @@ void Polaxis::saveLayout()
 
 void Polaxis::loadLayout()
 {
-    m_layouts->loadLayout(projectDir());
+    if (m_layouts->loadLayout(projectDir()))
+        m_editor->clearHistory();
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    return m_layouts->loadLayoutFile(path);
+    if (!m_layouts->loadLayoutFile(path))
+        return false;
+    m_editor->clearHistory();
+    return true;
 }
 
 void Polaxis::showHelp()

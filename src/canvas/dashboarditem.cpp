@@ -340,12 +340,7 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == remove) {
         if (!scene())
             return;
-        // No is the default: Return pressed without reading keeps the widget.
-        const auto answer =
-            QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
-                                  u"Are you sure you want to delete this widget?"_s,
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes)
+        if (confirmDeletion())
             removeFromCanvas();
     } else if (chosen == toFront) {
         restack(Restack::ToFront);
@@ -356,6 +351,15 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == backward) {
         restack(Restack::Backward);
     }
+}
+
+bool DashboardItem::confirmDeletion()
+{
+    // No is the default: Return pressed without reading keeps the widget.
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
+                                              u"Are you sure you want to delete this widget?"_s,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void DashboardItem::restack(Restack move)
