@@ -55,40 +55,6 @@ struct EditedCanvas : Canvas
         return item;
     }
 
-    void click(const DashboardItem *item, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, at(item, {100, 75}));
-    }
-    // A dialog shown before took the focus: the view has it back first.
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        QTest::keyClick(&view, key, modifiers);
-    }
-
-    // Drags the data over the view to pos and drops it there, as a drag from
-    // the palette would; true when the view took the drop.
-    bool drop(const QMimeData &data, QPoint pos)
-    {
-        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view.viewport(), &enter);
-        QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view.viewport(), &move);
-        // A drag drops only where the last move was accepted.
-        if (!move.isAccepted() || move.dropAction() != Qt::CopyAction)
-            return false;
-        QDropEvent dropped(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view.viewport(), &dropped);
-        return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
-    }
-    bool dropType(const QString &type, QPointF scenePos)
-    {
-        QMimeData data;
-        data.setData(QString::fromLatin1(CanvasEditor::widgetTypeMimeType), type.toUtf8());
-        return drop(data, view.mapFromScene(scenePos));
-    }
-
     // Whether the selection frame shows on the item's left edge.
     bool framed(const DashboardItem *item)
     {
@@ -183,7 +149,7 @@ void TestCanvasEditor::dropPlacesOnTheGrid()
 
     QMimeData data;
     data.setData(format, type.toUtf8());
-    QCOMPARE(canvas.drop(data, canvas.view.mapFromScene(at)), taken);
+    QCOMPARE(canvas.drop(data, at), taken);
     const QList<DashboardItem *> items = canvas.scene.dashboardItems();
     if (pos.isNull()) {
         QCOMPARE(items, QList<DashboardItem *>{below});
