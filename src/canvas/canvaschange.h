@@ -48,7 +48,7 @@ public:
 private:
     struct Side
     {
-        QHash<quint64, QJsonObject> items; // the changed ones; empty: not on the canvas
+        QHash<quint64, QJsonObject> items;     // the changed ones; empty: not on the canvas
         QList<QPair<quint64, qreal>> stacking; // id and z, bottom first
     };
 

@@ -344,7 +344,8 @@ void CanvasEditor::place(const QJsonArray &objects, int steps, const QString &te
         item->setDesignMode(m_scene->designMode());
         item->setSelected(true);
     }
-    for (DashboardItem *item : m_scene->dashboardItems())
+    const QList<DashboardItem *> items = m_scene->dashboardItems();
+    for (DashboardItem *item : items)
         item->restackHandle(top);
     endChange(text);
 }
@@ -360,7 +361,10 @@ bool CanvasEditor::eventFilter(QObject *watched, QEvent *event)
     case QEvent::GraphicsSceneMouseDoubleClick: {
         auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            selectOnPress(mouse);
+            // The second press of a double-click leaves the selection as the
+            // first made it.
+            if (event->type() == QEvent::GraphicsSceneMousePress)
+                selectOnPress(mouse);
             beginChange();
         }
         break;

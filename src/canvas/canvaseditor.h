@@ -95,6 +95,6 @@ private:
     QAction *m_duplicate;
     QAction *m_delete;
     std::optional<CanvasState> m_before; // while a change is being made
-    QByteArray m_lastPasted; // the clipboard's items when last pasted
-    int m_pasteSteps = 0;    // grid steps of the last paste of those
+    QByteArray m_lastPasted;             // the clipboard's items when last pasted
+    int m_pasteSteps = 0;                // grid steps of the last paste of those
 };

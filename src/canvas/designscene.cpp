@@ -103,8 +103,8 @@ void DesignScene::drawForeground(QPainter *painter, const QRectF &rect)
     painter->save();
     // Inside the item's bounds, which are repainted whenever it moves or
     // changes size, so the frame leaves no trace behind.
-    painter->setPen(QPen(selectionColor, selectionWidth, Qt::SolidLine, Qt::SquareCap,
-                         Qt::MiterJoin));
+    painter->setPen(
+        QPen(selectionColor, selectionWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter->setBrush(Qt::NoBrush);
     const qreal inset = selectionWidth / 2;
     for (const QGraphicsItem *item : selected) {

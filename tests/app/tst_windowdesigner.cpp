@@ -11,6 +11,7 @@
 #include "layout/layoutfile.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
+#include "windowfixture.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -31,19 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QAction *toolbarAction(Polaxis &window, const QString &text)
-{
-    const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
-    for (QToolBar *toolbar : toolbars) {
-        const QList<QAction *> actions = toolbar->actions();
-        for (QAction *a : actions) {
-            if (a->text() == text)
-                return a;
-        }
-    }
-    return nullptr;
-}
 
 QListWidgetItem *paletteEntry(Polaxis &window, const QString &type)
 {
@@ -90,9 +78,8 @@ struct DesignWindow
     {
         whenShown<QDialog>([text](QDialog *dialog) {
             dialog->findChild<QLineEdit *>()->setText(text);
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
         });
         gestures.chooseFromMenu(item, u"Configure Widget..."_s, {20, 20});
     }
@@ -148,11 +135,8 @@ private:
 void TestWindowDesigner::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_project = m_dir.filePath(u"project"_s);
-    QDir().mkpath(m_project);
-    QFile def(m_project + u"/dashboard_signals.def"_s);
-    QVERIFY(def.open(QIODevice::WriteOnly));
-    def.write("DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n");
+    m_project = writeProject(m_dir, "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n");
+    QVERIFY(!m_project.isEmpty());
 }
 
 void TestWindowDesigner::init()
@@ -295,8 +279,9 @@ void TestWindowDesigner::newGesturesBuildTheSameDashboard()
 
         QVERIFY(g.dropType(u"AnalogGauge"_s, {100, 330}));
         DashboardItem *gauge = design.topItem();
-        whenShown<QMessageBox>(
-            [](QMessageBox *box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+        whenShown<QMessageBox>([](QMessageBox *box) {
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
         g.key(Qt::Key_Delete);
         QCOMPARE(design.window.designScene()->dashboardItems().size(), 2);
         g.key(Qt::Key_Z, Qt::ControlModifier);

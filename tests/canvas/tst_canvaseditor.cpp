@@ -179,8 +179,8 @@ void TestCanvasEditor::paletteAddFindsAFreeSpot_data()
         << QList<QRectF>{{10, 10, 250, 250}, {260, 10, 250, 250}} << QPointF(10, 260);
     QTest::newRow("off-grid item: next grid point past it")
         << QList<QRectF>{{15, 5, 100, 100}} << QPointF(120, 10);
-    QTest::newRow("a gap that fits") << QList<QRectF>{{0, 0, 100, 600}, {350, 0, 350, 600}}
-                                     << QPointF(100, 10);
+    QTest::newRow("a gap that fits")
+        << QList<QRectF>{{0, 0, 100, 600}, {350, 0, 350, 600}} << QPointF(100, 10);
     QTest::newRow("full view: in sight at the corner")
         << QList<QRectF>{{0, 0, 700, 600}} << QPointF(10, 10);
 }
@@ -286,8 +286,8 @@ void TestCanvasEditor::arrowKeysMoveTheSelection_data()
                                  << QPointF(100, 0);
     QTest::newRow("shift up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ShiftModifier)
                               << QPointF(0, -100);
-    QTest::newRow("ctrl is not a move") << int(Qt::Key_Right)
-                                        << Qt::KeyboardModifiers(Qt::ControlModifier) << QPointF();
+    QTest::newRow("ctrl is not a move")
+        << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ControlModifier) << QPointF();
 }
 
 void TestCanvasEditor::arrowKeysMoveTheSelection()
@@ -318,10 +318,9 @@ void TestCanvasEditor::arrowKeysMoveTheSelection()
 void TestCanvasEditor::undoRedoRestoresEachChange_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what :
-         {"drop", "palette add", "delete key", "menu delete", "mouse move", "grip resize",
-          "arrow key", "bring to front", "send to back", "send backward", "configure", "paste",
-          "duplicate"})
+    for (const char *what : {"drop", "palette add", "delete key", "menu delete", "mouse move",
+                             "grip resize", "arrow key", "bring to front", "send to back",
+                             "send backward", "configure", "paste", "duplicate"})
         QTest::newRow(what) << QString::fromLatin1(what);
 }
 
@@ -359,9 +358,8 @@ void TestCanvasEditor::change(EditedCanvas &canvas, const QString &what,
         auto *widget = static_cast<ProbeWidget *>(b->dashboardWidget());
         whenShown<QDialog>([widget](QDialog *dialog) {
             widget->captionEdit->setText(u"configured"_s);
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
         });
         canvas.chooseFromMenu(b, u"Configure Widget..."_s);
     } else if (what == u"paste") {
