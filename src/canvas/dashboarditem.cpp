@@ -284,10 +284,11 @@ bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
     }
     case QEvent::GraphicsSceneMousePress:
     case QEvent::GraphicsSceneMouseDoubleClick: {
+        // Other buttons do nothing here, but must not reach the widget
+        // either: a trend plot would open its marker menu under the item's.
         auto *mouseEvent = static_cast<QGraphicsSceneMouseEvent *>(event);
-        if (mouseEvent->button() != Qt::LeftButton)
-            break;
-        mousePressEvent(mouseEvent);
+        if (mouseEvent->button() == Qt::LeftButton)
+            mousePressEvent(mouseEvent);
         return true;
     }
     case QEvent::GraphicsSceneMouseMove:
