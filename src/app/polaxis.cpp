@@ -399,7 +399,7 @@ void Polaxis::setMode(Mode target)
     case Design:
         qCDebug(lcWindow) << "Design mode started";
         m_paletteList->setEnabled(true);
-        m_scene->applyDesignMode(true);
+        m_editor->applyDesignMode(true);
         m_recordingDefinitions.reset();
         setActiveDefinitions(projectDefinitions());
         m_mode = Design;
@@ -446,7 +446,7 @@ void Polaxis::endDesignMode()
 {
     qCDebug(lcWindow) << "Design mode ended";
     m_paletteList->setEnabled(false);
-    m_scene->applyDesignMode(false);
+    m_editor->applyDesignMode(false);
     useOwnClockOnTrendPlots();
 }
 

@@ -93,12 +93,21 @@ bool CanvasEditor::editing() const
     return m_scene->designMode();
 }
 
+void CanvasEditor::applyDesignMode(bool on)
+{
+    endChange(u"Edit"_s);
+    m_scene->applyDesignMode(on);
+    updateActions();
+}
+
 void CanvasEditor::updateActions()
 {
-    const bool selected = !m_scene->selectedItems().isEmpty();
-    m_undo->setEnabled(m_stack->canUndo());
-    m_redo->setEnabled(m_stack->canRedo());
+    const bool on = editing();
+    const bool selected = on && !m_scene->selectedItems().isEmpty();
+    m_undo->setEnabled(on && m_stack->canUndo());
+    m_redo->setEnabled(on && m_stack->canRedo());
     m_copy->setEnabled(selected);
+    m_paste->setEnabled(on);
     m_duplicate->setEnabled(selected);
     m_delete->setEnabled(selected);
 }

@@ -65,6 +65,10 @@ public:
     void paste();
     void duplicateSelected();
 
+    // Switches the scene in or out of design mode, as the window's modes do;
+    // the actions are enabled only in design mode.
+    void applyDesignMode(bool on);
+
     // A layout loaded anew starts without history.
     void clearHistory();
 

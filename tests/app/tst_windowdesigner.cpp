@@ -211,6 +211,13 @@ void TestWindowDesigner::undoKeysThroughTheWindow()
     QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), 1);
     QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier), 0);
     QCOMPARE(press(Qt::Key_Y, Qt::ControlModifier), 1);
+
+    // Outside design mode the dashboard is not edited.
+    design.window.designButton();
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier), 1);
+    design.window.designButton();
+    QVERIFY(undo->isEnabled());
 }
 
 void TestWindowDesigner::loadingStartsWithoutHistory()

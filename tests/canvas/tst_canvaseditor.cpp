@@ -41,7 +41,7 @@ struct EditedCanvas : Canvas
     EditedCanvas()
     {
         view.addActions(editor.actions());
-        scene.applyDesignMode(true);
+        editor.applyDesignMode(true);
         view.activateWindow();
     }
 
@@ -145,7 +145,7 @@ void TestCanvasEditor::dropPlacesOnTheGrid()
     EditedCanvas canvas;
     DashboardItem *below = canvas.probe(u"below"_s, {250, 250}, 4);
     canvas.click(below);
-    canvas.scene.applyDesignMode(design);
+    canvas.editor.applyDesignMode(design);
 
     QMimeData data;
     data.setData(format, type.toUtf8());
@@ -233,7 +233,7 @@ void TestCanvasEditor::clickSelects()
     QVERIFY(!canvas.framed(a));
 
     canvas.click(c);
-    canvas.scene.applyDesignMode(false);
+    canvas.editor.applyDesignMode(false);
     QVERIFY(canvas.scene.selectedItems().isEmpty());
     QVERIFY(!canvas.framed(c));
     // Selecting is no change of the dashboard.
@@ -488,7 +488,7 @@ void TestCanvasEditor::inertOutsideDesignMode()
     QCOMPARE(canvas.editor.undoStack()->count(), 1);
     const QJsonArray before = layoutOf(canvas.scene);
 
-    canvas.scene.applyDesignMode(false);
+    canvas.editor.applyDesignMode(false);
     // Outside design mode a click still selects, invisibly, as the item's
     // own handling does; nothing acts on it.
     canvas.click(a);
