@@ -14,6 +14,14 @@ DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
 {}
 
+DesignScene::~DesignScene()
+{
+    // The items go while the scene is still whole: removing a selected one
+    // announces selectionChanged, and a receiver may ask the scene about
+    // itself.
+    clear();
+}
+
 void DesignScene::setDesignMode(bool on)
 {
     m_designMode = on;

@@ -21,6 +21,7 @@ class DesignScene : public QGraphicsScene
 
 public:
     explicit DesignScene(QObject *parent = nullptr);
+    ~DesignScene() override;
 
     bool designMode() const { return m_designMode; }
     // Only the scene's own flag and background; see applyDesignMode().
