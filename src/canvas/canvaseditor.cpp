@@ -224,12 +224,36 @@ void CanvasEditor::selectOnPress(const QGraphicsSceneMouseEvent *event)
     // selection unless Ctrl is held.
     if (!item)
         return;
+    m_pressed = CanvasState::idOf(item);
     if (event->modifiers() & Qt::ControlModifier) {
         item->setSelected(!item->isSelected());
     } else if (!item->isSelected()) {
         m_scene->clearSelection();
         item->setSelected(true);
     }
+}
+
+bool CanvasEditor::dragSelection(QGraphicsSceneMouseEvent *event)
+{
+    const QList<DashboardItem *> selected = selectedItems();
+    const auto dragged =
+        std::find_if(selected.cbegin(), selected.cend(),
+                     [this](DashboardItem *item) { return CanvasState::idOf(item) == m_pressed; });
+    if (dragged == selected.cend() || selected.size() < 2)
+        return false;
+    // The item under the mouse moves itself, on the grid; the rest of the
+    // selection follows by as much. A resize leaves it where it is.
+    const QPointF from = (*dragged)->pos();
+    QObject *scene = m_scene;
+    scene->event(event);
+    const QPointF delta = (*dragged)->pos() - from;
+    if (!delta.isNull()) {
+        for (DashboardItem *item : selected) {
+            if (item != *dragged)
+                item->moveBy(delta.x(), delta.y());
+        }
+    }
+    return true;
 }
 
 bool CanvasEditor::keyPress(const QKeyEvent *event)
@@ -372,16 +396,24 @@ bool CanvasEditor::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() == Qt::LeftButton) {
             // The second press of a double-click leaves the selection as the
             // first made it.
-            if (event->type() == QEvent::GraphicsSceneMousePress)
+            if (event->type() == QEvent::GraphicsSceneMousePress) {
+                m_pressed = 0;
                 selectOnPress(mouse);
+            }
             beginChange();
         }
         break;
     }
     case QEvent::GraphicsSceneMouseRelease:
-        // The drag's last move has put the item where it stays.
-        if (static_cast<QGraphicsSceneMouseEvent *>(event)->button() == Qt::LeftButton)
+        // The drag's last move has put the items where they stay.
+        if (static_cast<QGraphicsSceneMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed = 0;
             endChange(u"Move"_s);
+        }
+        break;
+    case QEvent::GraphicsSceneMouseMove:
+        if (m_pressed != 0)
+            return dragSelection(static_cast<QGraphicsSceneMouseEvent *>(event));
         break;
     case QEvent::GraphicsSceneContextMenu: {
         // The menu, its dialogs and questions all run inside this event.

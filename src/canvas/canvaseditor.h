@@ -21,9 +21,10 @@ class QKeyEvent;
 class QUndoStack;
 
 // Editing the dashboard in design mode, the way desktop drawing tools do:
-// widgets dropped from the palette, a click selection (Ctrl extends), the
-// arrow keys, Delete, copy, paste and duplicate, and undo and redo of every
-// change, the mouse's moves, resizes and context-menu work included.
+// widgets dropped from the palette, a click selection (Ctrl extends) that
+// the mouse and the arrow keys move together, Delete, copy, paste and
+// duplicate, and undo and redo of every change, the mouse's moves, resizes
+// and context-menu work included.
 //
 // The editor watches the scene's events rather than the items: whatever a
 // press and its release, a context menu or a key change on the canvas is
@@ -84,6 +85,7 @@ private:
     bool editing() const;
     bool dragEvent(QGraphicsSceneDragDropEvent *event);
     void selectOnPress(const QGraphicsSceneMouseEvent *event);
+    bool dragSelection(QGraphicsSceneMouseEvent *event);
     bool keyPress(const QKeyEvent *event);
     QJsonArray selectionAsJson() const;
     void place(const QJsonArray &objects, int steps, const QString &text);
@@ -99,6 +101,7 @@ private:
     QAction *m_duplicate;
     QAction *m_delete;
     std::optional<CanvasState> m_before; // while a change is being made
+    quint64 m_pressed = 0; // the item a left press went to, 0 when none
     QByteArray m_lastPasted;             // the clipboard's items when last pasted
     int m_pasteSteps = 0;                // grid steps of the last paste of those
 };

@@ -92,6 +92,7 @@ private slots:
     void deleteKeyAsksFirst();
     void arrowKeysMoveTheSelection_data();
     void arrowKeysMoveTheSelection();
+    void dragMovesTheSelection();
     void undoRedoRestoresEachChange_data();
     void undoRedoRestoresEachChange();
     void undoAfterSaveKeepsTheStacking();
@@ -315,6 +316,40 @@ void TestCanvasEditor::arrowKeysMoveTheSelection()
     QCOMPARE(a->pos(), QPointF(200, 200) + (delta.isNull() ? QPointF() : delta));
 }
 
+void TestCanvasEditor::dragMovesTheSelection()
+{
+    EditedCanvas canvas;
+    DashboardItem *a = canvas.probe(u"a"_s, {0, 0});
+    DashboardItem *b = canvas.probe(u"b"_s, {300, 0});
+    DashboardItem *c = canvas.probe(u"c"_s, {0, 300});
+    canvas.click(a);
+    canvas.click(b, Qt::ControlModifier);
+
+    // b moves on the grid as alone; a follows by as much.
+    canvas.drag(b, {50, 50}, {44, 27});
+    QCOMPARE(b->pos(), QPointF(340, 30));
+    QCOMPARE(a->pos(), QPointF(40, 30));
+    QCOMPARE(c->pos(), QPointF(0, 300));
+    // Resizing one of them moves none.
+    canvas.drag(b, {195, 145}, {50, 40});
+    QCOMPARE(b->itemSize(), QSizeF(250, 190));
+    QCOMPARE(a->pos(), QPointF(40, 30));
+    QCOMPARE(a->itemSize(), QSizeF(200, 150));
+    // An item outside the selection is dragged alone, and selected alone.
+    canvas.drag(c, {50, 50}, {10, 10});
+    QCOMPARE(c->pos(), QPointF(10, 310));
+    QCOMPARE(a->pos(), QPointF(40, 30));
+    QCOMPARE(canvas.editor.selectedItems(), QList<DashboardItem *>{c});
+
+    QCOMPARE(canvas.editor.undoStack()->count(), 3);
+    canvas.editor.undoStack()->undo();
+    canvas.editor.undoStack()->undo();
+    canvas.editor.undoStack()->undo();
+    QCOMPARE(a->pos(), QPointF(0, 0));
+    QCOMPARE(b->pos(), QPointF(300, 0));
+    QCOMPARE(b->itemSize(), QSizeF(200, 150));
+}
+
 void TestCanvasEditor::undoRedoRestoresEachChange_data()
 {
     QTest::addColumn<QString>("what");
@@ -343,6 +378,10 @@ void TestCanvasEditor::change(EditedCanvas &canvas, const QString &what,
         canvas.chooseFromMenu(a, u"Delete"_s);
     } else if (what == u"mouse move") {
         canvas.drag(b, {50, 50}, {40, 30});
+    } else if (what == u"selection drag") {
+        canvas.click(a);
+        canvas.click(c, Qt::ControlModifier);
+        canvas.drag(c, {50, 50}, {-20, 60});
     } else if (what == u"grip resize") {
         canvas.drag(b, {195, 145}, {50, 40});
     } else if (what == u"arrow key") {
