@@ -22,7 +22,6 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
-#include "widgets/dashboardwidgetfactory.h"
 #include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
 
