@@ -233,12 +233,19 @@ void TestCanvasEditor::clickSelects()
     QVERIFY(canvas.scene.selectedItems().isEmpty());
     QVERIFY(!canvas.framed(a));
 
+    // The frame goes with its item and leaves nothing behind.
     canvas.click(c);
+    const QPoint was = canvas.at(c, {2, 75});
+    canvas.key(Qt::Key_Right);
+    QVERIFY(canvas.framed(c));
+    QVERIFY(canvas.view.viewport()->grab().toImage().pixelColor(was)
+            != DesignScene::selectionColor);
+
     canvas.editor.applyDesignMode(false);
     QVERIFY(canvas.scene.selectedItems().isEmpty());
     QVERIFY(!canvas.framed(c));
-    // Selecting is no change of the dashboard.
-    QCOMPARE(canvas.editor.undoStack()->count(), 0);
+    // Selecting is no change of the dashboard; the move was one.
+    QCOMPARE(canvas.editor.undoStack()->count(), 1);
 }
 
 void TestCanvasEditor::deleteKeyAsksFirst_data()
