@@ -582,9 +582,14 @@ void TestMainWindow::modeStaysVisibleBesideMessages()
     auto *label = window.findChild<QLabel *>(u"modeLabel"_s);
     QVERIFY(label);
     QCOMPARE(label->text(), u"Idle"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.designButton();
     window.statusBar()->showMessage(u"Project: somewhere"_s, 3000);
     QCOMPARE(label->text(), u"Design Mode"_s);
+    // Wide enough for the longer text, not left at the width of "Idle".
+    QTRY_VERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(u"%1 < %2"_s.arg(label->width()).arg(label->sizeHint().width())));
     window.designButton();
     QCOMPARE(label->text(), u"Idle"_s);
 }
