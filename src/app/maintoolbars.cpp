@@ -15,6 +15,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+void nameShortcutsInToolTip(QAction *action)
+{
+    QStringList keys;
+    const QList<QKeySequence> shortcuts = action->shortcuts();
+    for (const QKeySequence &key : shortcuts)
+        keys.append(key.toString(QKeySequence::NativeText));
+    action->setToolTip(u"%1 (%2)"_s.arg(action->text(), keys.join(u", "_s)));
+}
+} // namespace
+
 MainToolbars::MainToolbars(QMainWindow *window, ConnectionControls *connection,
                            PlaybackControls *playback)
     : QObject(window)
@@ -78,10 +89,9 @@ void MainToolbars::fillControls(ConnectionControls *connection)
     for (auto [action, key] : {std::pair{saveLayoutAction, QKeySequence::Save},
                                std::pair{loadLayoutAction, QKeySequence::Open}}) {
         action->setShortcut(key);
-        action->setToolTip(u"%1 (%2)"_s.arg(action->text(),
-                                            action->shortcut().toString(QKeySequence::NativeText)));
+        nameShortcutsInToolTip(action);
     }
-    tb->addSeparator();
+    m_afterLayouts = tb->addSeparator();
 
     connection->addTo(tb);
 
@@ -124,6 +134,14 @@ void MainToolbars::fillExport(PlaybackControls *playback)
     tb->addWidget(exports);
     tb->addSeparator();
     playback->addDefinitionsBoxTo(tb);
+}
+
+void MainToolbars::addEditActions(const QList<QAction *> &actions)
+{
+    for (QAction *action : actions)
+        nameShortcutsInToolTip(action);
+    m_controls->insertActions(m_afterLayouts, actions);
+    m_controls->insertSeparator(m_afterLayouts);
 }
 
 void MainToolbars::updateStopAction(bool playing)

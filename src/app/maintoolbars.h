@@ -31,6 +31,9 @@ public:
     QAction *signalsAction = nullptr;
     QAction *eventsAction = nullptr;
 
+    // The canvas's editing actions, after Load Layout, each tool tip naming
+    // the shortcuts.
+    void addEditActions(const QList<QAction *> &actions);
     // Stop reads Pause while playing; Play is disabled then.
     void updateStopAction(bool playing);
     // Design, Record and Play look pressed while their mode is on.
@@ -43,6 +46,7 @@ private:
 
     QMainWindow *m_window;
     QStyle *m_style = nullptr;
+    QAction *m_afterLayouts = nullptr; // the separator behind Load Layout
     QToolBar *m_controls = nullptr;
     QToolBar *m_export = nullptr;
     QToolBar *m_io = nullptr;

@@ -11,8 +11,10 @@
 #include "projectsession.h"
 #include "recorder.h"
 #include "recordingdefinitions.h"
+#include "widgetpalette.h"
 #include "windowlog.h"
 
+#include "canvas/canvaseditor.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 #include "playback/signalplaybackengine.h"
@@ -20,7 +22,6 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
-#include "widgets/dashboardwidgetfactory.h"
 #include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
 
@@ -80,6 +81,7 @@ Polaxis::Polaxis(QWidget *parent)
     m_modeLabel->setObjectName(u"modeLabel"_s);
     statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
+    m_toolbars->addEditActions(m_editor->actions());
     connectActions();
     connectSerial();
     connectPlayback();
@@ -96,14 +98,7 @@ void Polaxis::buildCentralArea()
 {
     auto *central = new QWidget;
     auto *row = new QHBoxLayout(central);
-    m_paletteList = new QListWidget;
-    m_paletteList->setFixedWidth(160);
-    m_paletteList->setIconSize(QSize(32, 32));
-    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
-    factory.registerBuiltInTypes();
-    const QStringList types = factory.typeNames();
-    for (const QString &type : types)
-        m_paletteList->addItem(new QListWidgetItem(factory.iconFor(type), type));
+    m_paletteList = new WidgetPalette;
     row->addWidget(m_paletteList);
 
     auto *column = new QVBoxLayout;
@@ -117,6 +112,7 @@ void Polaxis::buildCentralArea()
     setCentralWidget(central);
     m_scene->setSceneRect(0, 0, m_view->viewport()->width(), m_view->viewport()->height());
     m_layouts = std::make_unique<LayoutController>(this, m_scene);
+    m_editor = new CanvasEditor(m_scene, m_view, this);
     m_exports = std::make_unique<CsvExportRunner>(
         this, CsvExportRunner::Hooks{[this] { return ensurePlaybackLoaded(); },
                                      [this] { return &m_engine->recording(); },
@@ -129,7 +125,7 @@ void Polaxis::buildCentralArea()
                                      }});
 
     connect(m_paletteList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { m_scene->addWidgetFromPalette(item->text()); });
+            [this](QListWidgetItem *item) { m_editor->addWidget(item->text()); });
 }
 
 void Polaxis::connectActions()
@@ -402,7 +398,7 @@ void Polaxis::setMode(Mode target)
     case Design:
         qCDebug(lcWindow) << "Design mode started";
         m_paletteList->setEnabled(true);
-        m_scene->applyDesignMode(true);
+        m_editor->applyDesignMode(true);
         m_recordingDefinitions.reset();
         setActiveDefinitions(projectDefinitions());
         m_mode = Design;
@@ -449,7 +445,7 @@ void Polaxis::endDesignMode()
 {
     qCDebug(lcWindow) << "Design mode ended";
     m_paletteList->setEnabled(false);
-    m_scene->applyDesignMode(false);
+    m_editor->applyDesignMode(false);
     useOwnClockOnTrendPlots();
 }
 
@@ -635,12 +631,16 @@ void Polaxis::saveLayout()
 
 void Polaxis::loadLayout()
 {
-    m_layouts->loadLayout(projectDir());
+    if (m_layouts->loadLayout(projectDir()))
+        m_editor->clearHistory();
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    return m_layouts->loadLayoutFile(path);
+    if (!m_layouts->loadLayoutFile(path))
+        return false;
+    m_editor->clearHistory();
+    return true;
 }
 
 void Polaxis::showHelp()

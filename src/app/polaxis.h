@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CanvasEditor;
 class ConnectionControls;
 class CsvExportRunner;
 class DashboardRouter;
@@ -82,6 +83,7 @@ public:
     QString projectDir() const;
     SignalDefinitions *activeDefinitions() const { return m_activeDefinitions; }
     DesignScene *designScene() const { return m_scene; }
+    CanvasEditor *canvasEditor() const { return m_editor; }
     SerialManager *serial() const { return m_serial; }
     SignalPlaybackEngine *playbackEngine() const { return m_engine; }
     QString playbackFile() const;
@@ -151,6 +153,7 @@ private:
     DesignScene *m_scene = nullptr;
     QGraphicsView *m_view = nullptr;
     QListWidget *m_paletteList = nullptr;
+    CanvasEditor *m_editor = nullptr; // selection, keys, clipboard and undo on the canvas
     std::unique_ptr<DashboardRouter> m_router;
     std::unique_ptr<LayoutController> m_layouts;
     std::unique_ptr<CsvExportRunner> m_exports;

@@ -286,10 +286,11 @@ bool DashboardItem::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
     }
     case QEvent::GraphicsSceneMousePress:
     case QEvent::GraphicsSceneMouseDoubleClick: {
+        // Other buttons do nothing here, but must not reach the widget
+        // either: a trend plot would open its marker menu under the item's.
         auto *mouseEvent = static_cast<QGraphicsSceneMouseEvent *>(event);
-        if (mouseEvent->button() != Qt::LeftButton)
-            break;
-        mousePressEvent(mouseEvent);
+        if (mouseEvent->button() == Qt::LeftButton)
+            mousePressEvent(mouseEvent);
         return true;
     }
     case QEvent::GraphicsSceneMouseMove:
@@ -342,12 +343,7 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == remove) {
         if (!scene())
             return;
-        // No is the default: Return pressed without reading keeps the widget.
-        const auto answer =
-            QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
-                                  u"Are you sure you want to delete this widget?"_s,
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes)
+        if (confirmDeletion())
             removeFromCanvas();
     } else if (chosen == toFront) {
         restack(Restack::ToFront);
@@ -358,6 +354,15 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     } else if (chosen == backward) {
         restack(Restack::Backward);
     }
+}
+
+bool DashboardItem::confirmDeletion()
+{
+    // No is the default: Return pressed without reading keeps the widget.
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), u"Delete Widget"_s,
+                                              u"Are you sure you want to delete this widget?"_s,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void DashboardItem::restack(Restack move)

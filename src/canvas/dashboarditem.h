@@ -49,6 +49,9 @@ public:
     // the item and its widget are destroyed on the next turn of the event
     // loop, since the caller is still inside the item's own handler.
     void removeFromCanvas();
+    // Asks the user before widgets are deleted ("Delete Widget"); No is the
+    // default. True when the answer was Yes.
+    static bool confirmDeletion();
 
     // The grip square in item coordinates, edges included.
     bool isOnGrip(const QPointF &pos) const;

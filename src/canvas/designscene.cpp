@@ -14,6 +14,14 @@ DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
 {}
 
+DesignScene::~DesignScene()
+{
+    // The items go while the scene is still whole: removing a selected one
+    // announces selectionChanged, and a receiver may ask the scene about
+    // itself.
+    clear();
+}
+
 void DesignScene::setDesignMode(bool on)
 {
     m_designMode = on;
@@ -22,6 +30,7 @@ void DesignScene::setDesignMode(bool on)
 
 void DesignScene::applyDesignMode(bool on)
 {
+    clearSelection();
     setDesignMode(on);
     // Every dashboard item, also one inside another, as forEachWidget() finds
     // them: an item left out would stay movable, or inert, in the wrong mode.
@@ -91,5 +100,27 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
         painter->drawLine(x, top, x, bottom);
     for (int y = top - (top % m_gridSize); y < bottom; y += m_gridSize)
         painter->drawLine(left, y, right, y);
+    painter->restore();
+}
+
+void DesignScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    if (!m_designMode)
+        return;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    painter->save();
+    // Inside the item's bounds, which are repainted whenever it moves or
+    // changes size, so the frame leaves no trace behind.
+    painter->setPen(
+        QPen(selectionColor, selectionWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = selectionWidth / 2;
+    for (const QGraphicsItem *item : selected) {
+        if (item->type() != DashboardItem::Type)
+            continue;
+        const QRectF bounds = item->sceneBoundingRect();
+        if (bounds.intersects(rect))
+            painter->drawRect(bounds.adjusted(inset, inset, -inset, -inset));
+    }
     painter->restore();
 }

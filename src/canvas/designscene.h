@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QList>
 
@@ -20,15 +21,19 @@ class DesignScene : public QGraphicsScene
 
 public:
     explicit DesignScene(QObject *parent = nullptr);
+    ~DesignScene() override;
 
     bool designMode() const { return m_designMode; }
     // Only the scene's own flag and background; see applyDesignMode().
     void setDesignMode(bool on);
     // Switches the scene and every dashboard item on it, as the window does
-    // when it enters or leaves design mode.
+    // when it enters or leaves design mode. The selection, which only design
+    // mode shows and acts on, starts empty.
     void applyDesignMode(bool on);
 
     int gridSize() const { return m_gridSize; }
+    static constexpr QColor selectionColor{255, 140, 0};
+    static constexpr qreal selectionWidth = 4;
 
     // The top-level dashboard items in stacking order.
     QList<DashboardItem *> dashboardItems(Qt::SortOrder order = Qt::DescendingOrder) const;
@@ -61,6 +66,8 @@ signals:
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
+    // In design mode, a frame inside each selected item, over its widget.
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
     bool m_designMode = false;

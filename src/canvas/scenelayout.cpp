@@ -53,6 +53,21 @@ DashboardItem *itemFromJson(const QJsonObject &object)
     return itemFromRecord(LayoutFile::itemFromJson(object));
 }
 
+void updateItem(DashboardItem *item, const QJsonObject &object)
+{
+    const LayoutItemRecord wanted = LayoutFile::itemFromJson(object);
+    DashboardWidget *widget = item->dashboardWidget();
+    if (widget->signalNames() != wanted.signalEntries)
+        widget->setSignalNames(wanted.signalEntries);
+    if (widget->saveConfig() != wanted.config)
+        widget->loadConfig(wanted.config);
+    // After the configuration, on which the widget's minimum size may depend.
+    item->setSize(QSizeF(wanted.width, wanted.height));
+    item->setPos(wanted.x, wanted.y);
+    if (object.contains(u"z"))
+        item->setZValue(wanted.z);
+}
+
 void normalizeZOrder(DesignScene *scene)
 {
     QList<DashboardItem *> items = scene->dashboardItems(Qt::AscendingOrder);

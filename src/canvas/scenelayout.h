@@ -15,6 +15,11 @@ QJsonObject itemToJson(const DashboardItem *item);
 // A new item hosting a widget of the object's type, not yet in a scene;
 // nullptr when the type is missing or unknown.
 DashboardItem *itemFromJson(const QJsonObject &object);
+// Brings an item of the object's type to the object's signals,
+// configuration, size and position, and its z-value when the object has
+// one. The widget is reconfigured only where it differs, so that it keeps
+// what it shows.
+void updateItem(DashboardItem *item, const QJsonObject &object);
 
 // Renumbers the items' z-values 0, 1, 2, ... from bottom to top; equal
 // values keep their stacking order.

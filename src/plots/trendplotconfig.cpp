@@ -1,44 +1,13 @@
 #include "trendplotconfig.h"
 
+#include "layout/configvalues.h"
 #include "plots/trendhistory.h"
 
 #include <QJsonArray>
 
-#include <cmath>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
-namespace {
-void readInt(const QJsonObject &config, QLatin1StringView key, int &field)
-{
-    const QJsonValue value = config.value(key);
-    if (!value.isDouble())
-        return;
-    const double number = value.toDouble();
-    // A fraction or a number no int can hold keeps the current value rather
-    // than being cut into something the user never wrote.
-    if (number != std::trunc(number) || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return;
-    field = int(number);
-}
-
-void readBool(const QJsonObject &config, QLatin1StringView key, bool &field)
-{
-    const QJsonValue value = config.value(key);
-    if (value.isBool())
-        field = value.toBool();
-}
-
-void readDouble(const QJsonObject &config, QLatin1StringView key, double &field)
-{
-    const QJsonValue value = config.value(key);
-    if (value.isDouble())
-        field = value.toDouble();
-}
-
-} // namespace
+using namespace ConfigValues;
 
 void TrendPlotConfig::load(const QJsonObject &config)
 {

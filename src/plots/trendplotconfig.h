@@ -18,7 +18,11 @@ struct TrendPlotConfig
         qint64 tMs = 0;
         double xFrac = 0.0;
         QString label;
+        // Tells markers of one plot apart while it runs, so that an editor
+        // opened for one never writes into another; not saved.
+        quint64 id = 0;
 
+        // Equal in what is saved.
         bool operator==(const Marker &other) const
         {
             return kind == other.kind && tMs == other.tMs && xFrac == other.xFrac

@@ -1,32 +1,13 @@
 #include "xyplotconfig.h"
 
+#include "layout/configvalues.h"
+
 #include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-void readString(const QJsonObject &config, QLatin1StringView key, QString &field)
-{
-    const QJsonValue value = config.value(key);
-    if (value.isString())
-        field = value.toString();
-}
-
-void readBool(const QJsonObject &config, QLatin1StringView key, bool &field)
-{
-    const QJsonValue value = config.value(key);
-    if (value.isBool())
-        field = value.toBool();
-}
-
-void readFinite(const QJsonObject &config, QLatin1StringView key, double &field)
-{
-    const QJsonValue value = config.value(key);
-    if (value.isDouble() && std::isfinite(value.toDouble()))
-        field = value.toDouble();
-}
-} // namespace
+using namespace ConfigValues;
 
 void XYPlotConfig::load(const QJsonObject &config)
 {

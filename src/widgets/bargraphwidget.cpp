@@ -53,10 +53,7 @@ BarGraphWidget::BarGraphWidget(QWidget *parent)
     setMinimumSize(120, 80);
 }
 
-void BarGraphWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void BarGraphWidget::setValue(double) {}
 
 void BarGraphWidget::setValueForSignal(const QString &name, double value)
 {
@@ -157,9 +154,8 @@ QString BarGraphWidget::captionFor(const QString &entry)
     return entry;
 }
 
-void BarGraphWidget::paintEvent(QPaintEvent *event)
+void BarGraphWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), palette().color(QPalette::Window));

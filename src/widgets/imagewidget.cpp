@@ -61,16 +61,9 @@ ImageWidget::ImageWidget(QWidget *parent)
     setMinimumSize(80, 60);
 }
 
-void ImageWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void ImageWidget::setValue(double) {}
 
-void ImageWidget::setValueForSignal(const QString &name, double value)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(value);
-}
+void ImageWidget::setValueForSignal(const QString &, double) {}
 
 QString ImageWidget::typeName() const
 {
@@ -288,9 +281,8 @@ QRect ImageWidget::targetRect(const QSize &widget, const QSize &picture, int mod
     }
 }
 
-void ImageWidget::paintEvent(QPaintEvent *event)
+void ImageWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     if (m_picture.isNull()) {

@@ -38,10 +38,7 @@ LineWidget::LineWidget(QWidget *parent)
     setMinimumSize(20, 20);
 }
 
-void LineWidget::setValue(double value)
-{
-    Q_UNUSED(value);
-}
+void LineWidget::setValue(double) {}
 
 QString LineWidget::typeName() const
 {
@@ -137,9 +134,8 @@ void LineWidget::applyConfigForm()
     }
 }
 
-void LineWidget::paintEvent(QPaintEvent *event)
+void LineWidget::paintEvent(QPaintEvent *)
 {
-    Q_UNUSED(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(

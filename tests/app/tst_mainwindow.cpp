@@ -16,6 +16,7 @@
 #include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -47,19 +48,6 @@ DASHBOARD_STATE_GROUP(MODE, "Operating mode")
 DASHBOARD_STATE(MODE, RUN, "Running")
 DASHBOARD_ERROR(E_HOT, 17, "Over temperature")
 )";
-
-QAction *action(Polaxis &window, const QString &text)
-{
-    const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
-    for (QToolBar *toolbar : toolbars) {
-        const QList<QAction *> actions = toolbar->actions();
-        for (QAction *a : actions) {
-            if (a->text() == text)
-                return a;
-        }
-    }
-    return nullptr;
-}
 
 QToolButton *connectButton(Polaxis &window)
 {
@@ -142,11 +130,8 @@ private:
 void TestMainWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_project = m_dir.filePath(u"project"_s);
-    QDir().mkpath(m_project);
-    QFile def(m_project + u"/dashboard_signals.def"_s);
-    QVERIFY(def.open(QIODevice::WriteOnly));
-    def.write(definitionsText);
+    m_project = writeProject(m_dir, definitionsText);
+    QVERIFY(!m_project.isEmpty());
 }
 
 void TestMainWindow::init()
@@ -166,7 +151,7 @@ void TestMainWindow::toolbarsAndControls()
              (QStringList{u"tb_controls=Controls"_s, u"tb_export=Export"_s, u"tb_io=I/O"_s}));
     for (const QString &text :
          {u"Design"_s, u"Save Layout"_s, u"Load Layout"_s, u"Record"_s, u"Stop"_s, u"Play"_s})
-        QVERIFY2(action(window, text), qPrintable(text));
+        QVERIFY2(toolbarAction(window, text), qPrintable(text));
     auto *palette = window.findChild<QListWidget *>();
     QVERIFY(!palette->isEnabled());
     QVERIFY(palette->count() >= 3);
@@ -223,8 +208,8 @@ void TestMainWindow::modeTransitions()
             return;
         }
         // The Stop action's text reads "Pause" while playing.
-        QAction *a =
-            action(window, name == u"Stop" && window.mode() == Polaxis::Play ? u"Pause"_s : name);
+        QAction *a = toolbarAction(
+            window, name == u"Stop" && window.mode() == Polaxis::Play ? u"Pause"_s : name);
         QVERIFY(a);
         a->trigger();
     };
@@ -234,10 +219,10 @@ void TestMainWindow::modeTransitions()
 
     QCOMPARE(int(window.mode()), mode);
     QCOMPARE(window.statusBar()->currentMessage(), status);
-    QAction *stop = action(window, stopText);
+    QAction *stop = toolbarAction(window, stopText);
     QVERIFY(stop);
     QCOMPARE(stop->toolTip(), mode == Polaxis::Play ? u"Pause playback"_s : u"Stop"_s);
-    QCOMPARE(action(window, u"Play"_s)->isEnabled(), mode != Polaxis::Play);
+    QCOMPARE(toolbarAction(window, u"Play"_s)->isEnabled(), mode != Polaxis::Play);
     QCOMPARE(window.findChild<QListWidget *>()->isEnabled(), mode == Polaxis::Design);
 }
 
@@ -249,11 +234,11 @@ void TestMainWindow::designModeReachesItems()
     // A trend plot inside another item is still put back on its own clock.
     auto *nestedPlot = place(window, new TrendPlotWidget, 0, item);
     nestedPlot->setExternalClock(true);
-    action(window, u"Design"_s)->trigger();
+    toolbarAction(window, u"Design"_s)->trigger();
     QVERIFY(window.designScene()->designMode());
     QVERIFY(item->isDesignMode());
     nestedPlot->setExternalClock(true);
-    action(window, u"Design"_s)->trigger();
+    toolbarAction(window, u"Design"_s)->trigger();
     QVERIFY(!window.designScene()->designMode());
     QVERIFY(!item->isDesignMode());
     QVERIFY(!nestedPlot->externalClock());
@@ -276,8 +261,8 @@ void TestMainWindow::idleModeClearsThePlots()
     QCOMPARE(xy->points().newest(), QPointF(2000, 60)); // coolant mapped
     QVERIFY(trend->history().buffer(u"rpm"_s));
 
-    action(window, u"Design"_s)->trigger();
-    action(window, u"Design"_s)->trigger();
+    toolbarAction(window, u"Design"_s)->trigger();
+    toolbarAction(window, u"Design"_s)->trigger();
     QCOMPARE(int(window.mode()), int(Polaxis::Idle));
     QVERIFY(xy->points().isEmpty());
     QVERIFY(!trend->history().buffer(u"rpm"_s));
@@ -302,7 +287,7 @@ void TestMainWindow::layoutButtonsLogAlsoWhenCancelled()
     ModalDriver driver;
     driver.expect<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
     QTest::ignoreMessage(QtDebugMsg, qPrintable(trace));
-    action(window, button)->trigger();
+    toolbarAction(window, button)->trigger();
     QVERIFY(driver.done());
 }
 
@@ -421,7 +406,7 @@ void TestMainWindow::playbackModesIgnoreLiveValuesOnly()
         return widget->calls.isEmpty() && !window.latestValues().contains(u"rpm"_s);
     };
     QVERIFY(valuesAreIgnored());
-    action(window, u"Pause"_s)->trigger();
+    toolbarAction(window, u"Pause"_s)->trigger();
     QVERIFY(valuesAreIgnored());
     QCOMPARE(window.mode(), Polaxis::Pause);
     emit window.serial()->errorParsed(1.0, u"E_HOT"_s);
@@ -597,9 +582,14 @@ void TestMainWindow::modeStaysVisibleBesideMessages()
     auto *label = window.findChild<QLabel *>(u"modeLabel"_s);
     QVERIFY(label);
     QCOMPARE(label->text(), u"Idle"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.designButton();
     window.statusBar()->showMessage(u"Project: somewhere"_s, 3000);
     QCOMPARE(label->text(), u"Design Mode"_s);
+    // Wide enough for the longer text, not left at the width of "Idle".
+    QTRY_VERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(u"%1 < %2"_s.arg(label->width()).arg(label->sizeHint().width())));
     window.designButton();
     QCOMPARE(label->text(), u"Idle"_s);
 }
@@ -607,8 +597,8 @@ void TestMainWindow::modeStaysVisibleBesideMessages()
 void TestMainWindow::modeActionsLookPressed()
 {
     Polaxis window;
-    QAction *design = action(window, u"Design"_s);
-    QAction *record = action(window, u"Record"_s);
+    QAction *design = toolbarAction(window, u"Design"_s);
+    QAction *record = toolbarAction(window, u"Record"_s);
     QVERIFY(design->isCheckable() && record->isCheckable());
     design->trigger();
     QVERIFY(design->isChecked());
@@ -654,7 +644,7 @@ void TestMainWindow::keysReachTheirActions()
     press(Qt::Key_F1, Qt::NoModifier);
     QCOMPARE(seen, u"Save Layout|Load Layout|Polaxis Help"_s);
     QVERIFY(driver.done());
-    QVERIFY(action(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
+    QVERIFY(toolbarAction(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
     press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());
 }

@@ -13,6 +13,7 @@
 #include "serial/serialmanager.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsView>
+#include <QJsonArray>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,6 +97,7 @@ private slots:
     void playOptionSelectsTheRecording();
     void recordedRunReplaysExactly();
     void exportsMatchTheCommandLine();
+    void markersOnTheReplayedDashboard();
 
 private:
     QString recording(const QString &name, const QByteArray &lines);
@@ -458,6 +462,47 @@ void TestWindowPlayback::exportsMatchTheCommandLine()
     QCOMPARE(windowEvents.readAll(), cliEvents.out);
     QVERIFY2(shown.startsWith("time,Beta(mapped),Alpha(mapped)\n0.000000,1,1\n"),
              shown.constData());
+}
+
+
+// During playback an Alt+Left on a trend plot pins a marker to the
+// recording's time; choosing another recording drops such markers and
+// keeps those placed on the screen.
+void TestWindowPlayback::markersOnTheReplayedDashboard()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *plot = new TrendPlotWidget;
+    plot->setSignalNames({u"a"_s});
+    plot->loadConfig({{u"markers"_s, QJsonArray{QJsonObject{{u"kind"_s, u"screen"_s},
+                                                            {u"xFrac"_s, 0.5}}}}});
+    auto *item = new DashboardItem(plot);
+    window.designScene()->addItem(item);
+    item->setSize({400, 300});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openRecording(recording(u"first.rec"_s, "0 a=1\n4 a=2\n8 a=3\n")));
+    drag(window.findChild<QSlider *>(), 500);
+    QVERIFY(plot->externalClock());
+    QCOMPARE(plot->nowMs(), qint64(4000));
+
+    auto *view = window.findChild<QGraphicsView *>();
+    const QRect area = plot->plotRect();
+    const QPoint at = view->mapFromScene(item->mapToScene(QPointF(area.right(), area.center().y())));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::AltModifier, at);
+    QCOMPARE(plot->config().markers.size(), 2);
+    QCOMPARE(plot->config().markers[1].kind, int(TrendPlotWidget::Marker::Data));
+    QCOMPARE(plot->config().markers[1].tMs, qint64(4000));
+
+    ModalDriver driver;
+    driver.expect<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectFile(recording(u"second.rec"_s, "0 a=5\n10 a=6\n"));
+        static_cast<QDialog *>(dialog)->accept(); // as OK does
+    });
+    window.selectPlaybackFile();
+    QVERIFY(driver.done());
+    QCOMPARE(plot->config().markers.size(), 1);
+    QCOMPARE(plot->config().markers[0].kind, int(TrendPlotWidget::Marker::Screen));
 }
 
 QTEST_MAIN(TestWindowPlayback)

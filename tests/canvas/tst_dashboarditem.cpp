@@ -1,6 +1,7 @@
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 
+#include "common/canvasfixture.h"
 #include "common/modaldriver.h"
 #include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
@@ -19,73 +20,6 @@
 #include <QTextEdit>
 
 #include <cmath>
-
-// A scene shown in a view at twice the scene's scale, so that mouse events
-// on whole pixels reach half scene units.
-struct Canvas
-{
-    Canvas()
-    {
-        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.scale(2, 2);
-        view.resize(1400, 1200);
-        scene.setSceneRect(0, 0, 690, 590);
-        view.show();
-    }
-
-    DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = {100, 100},
-                       QSizeF size = {250, 250})
-    {
-        return add(new ProbeWidget(kind), pos, size);
-    }
-    DashboardItem *add(DashboardWidget *widget, QPointF pos, QSizeF size)
-    {
-        auto *item = new DashboardItem(widget);
-        scene.addItem(item);
-        item->setSize(size);
-        item->setPos(pos);
-        item->setDesignMode(scene.designMode());
-        return item;
-    }
-
-    QPoint at(const DashboardItem *item, QPointF local) const
-    {
-        return view.mapFromScene(item->mapToScene(local));
-    }
-
-    void press(const DashboardItem *item, QPointF local)
-    {
-        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(item, local));
-    }
-    void moveTo(QPoint viewPos) { QTest::mouseMove(view.viewport(), viewPos); }
-    void release(QPoint viewPos)
-    {
-        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, viewPos);
-    }
-
-    // Presses at local, drags by delta scene units in two steps and releases.
-    void drag(DashboardItem *item, QPointF local, QPointF delta)
-    {
-        const QPoint start = at(item, local);
-        const QPoint end = start + (delta * 2).toPoint();
-        press(item, local);
-        moveTo((start + end) / 2);
-        moveTo(end);
-        release(end);
-    }
-
-    void contextMenu(const DashboardItem *item, QPointF local)
-    {
-        const QPoint pos = at(item, local);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
-        QApplication::sendEvent(view.viewport(), &event);
-    }
-
-    DesignScene scene;
-    QGraphicsView view{&scene};
-};
 
 class TestDashboardItem : public QObject
 {
@@ -117,7 +51,6 @@ private slots:
     void gridFallsOnMultiplesOfTen();
 
 private:
-    static QList<QString> chooseFromMenu(Canvas &canvas, DashboardItem *item, const QString &text);
     static bool hasOutlinePixels(Canvas &canvas, DashboardItem *item);
 };
 
@@ -426,22 +359,6 @@ void TestDashboardItem::designModeMovesFromAnyPoint()
     }
 }
 
-QList<QString> TestDashboardItem::chooseFromMenu(Canvas &canvas, DashboardItem *item,
-                                                 const QString &text)
-{
-    QList<QString> texts;
-    whenShown<QMenu>([&](QMenu *menu) {
-        const QList<QAction *> actions = menu->actions();
-        for (QAction *action : actions) {
-            texts.append(action->isSeparator() ? u"-"_s : action->text());
-            if (action->text() == text)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        }
-    });
-    canvas.contextMenu(item, QPointF(50, 50));
-    return texts;
-}
-
 void TestDashboardItem::contextMenuStacking_data()
 {
     QTest::addColumn<QList<qreal>>("levels");
@@ -477,7 +394,7 @@ void TestDashboardItem::contextMenuStacking()
         items.last()->setZValue(levels.at(i));
     }
 
-    const QList<QString> texts = chooseFromMenu(canvas, items.at(target), action);
+    const QList<QString> texts = canvas.chooseFromMenu(items.at(target), action);
     QCOMPARE(texts,
              (QList<QString>{u"Configure Widget..."_s, u"Bring to Front"_s, u"Send to Back"_s,
                              u"Bring Forward"_s, u"Send Backward"_s, u"-"_s, u"Delete"_s}));
@@ -503,7 +420,7 @@ void TestDashboardItem::contextMenuConfigures()
         QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
                           Qt::LeftButton);
     });
-    chooseFromMenu(canvas, item, u"Configure Widget..."_s);
+    canvas.chooseFromMenu(item, u"Configure Widget..."_s);
     QCOMPARE(title, u"Configure Widget"_s);
     QCOMPARE(widget->caption, u"configured"_s);
     QCOMPARE(item->zValue(), 2.0);
@@ -547,7 +464,7 @@ void TestDashboardItem::deleteAsksFirst()
         else
             QTest::keyClick(box, answer == u"return" ? Qt::Key_Return : Qt::Key_Escape);
     });
-    chooseFromMenu(canvas, item, u"Delete"_s);
+    canvas.chooseFromMenu(item, u"Delete"_s);
     QCOMPARE(title, u"Delete Widget"_s);
     QCOMPARE(text, u"Are you sure you want to delete this widget?"_s);
 

@@ -5,11 +5,14 @@
 #include "signals/signaldefinitions.h"
 #include "widgets/plots/trendaxislabels.h"
 #include "widgets/plots/trendcurvepainter.h"
+#include "widgets/plots/trendmarkers.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
@@ -252,7 +255,15 @@ void TrendPlotWidget::hideEvent(QHideEvent *event)
 void TrendPlotWidget::loadConfig(const QJsonObject &config)
 {
     m_config.load(config);
+    numberMarkers();
     update();
+}
+
+void TrendPlotWidget::numberMarkers()
+{
+    for (Marker &marker : m_config.markers)
+        if (marker.id == 0)
+            marker.id = ++m_lastMarkerId;
 }
 
 QJsonObject TrendPlotWidget::saveConfig() const
@@ -322,9 +333,102 @@ void TrendPlotWidget::applyConfigForm()
 
 void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
 {
-    // Markers and the legend toggle are not handled yet; presses go on to
-    // the container.
-    event->ignore();
+    // Markers and the legend toggle answer only with Alt held; every other
+    // press goes on to the container, which moves the item in design mode.
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    if (!(modifiers & Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QPoint globalPos = event->globalPosition().toPoint();
+    if (event->button() == Qt::RightButton) {
+        runMarkerMenu(globalPos);
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // The legend lies over the plot area and comes first, so a click on an
+    // entry never adds a marker.
+    for (const auto &[area, base] : std::as_const(m_legendHits)) {
+        if (area.contains(pos)) {
+            if (!m_hiddenChannels.remove(base))
+                m_hiddenChannels.insert(base);
+            update();
+            event->accept();
+            return;
+        }
+    }
+    const QRect plot = plotRect();
+    if (plot.isEmpty() || !plot.contains(pos)) {
+        event->ignore();
+        return;
+    }
+    addMarker(pos, globalPos, modifiers & Qt::ShiftModifier);
+    event->accept();
+}
+
+void TrendPlotWidget::addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled)
+{
+    const QRect plot = plotRect();
+    const TrendScale scale(plot, nowMs(), m_config.timeWindowMs, 0.0, 1.0);
+    Marker marker;
+    marker.kind = m_externalClock ? Marker::Data : Marker::Screen;
+    marker.tMs = scale.timeAtX(pos.x());
+    marker.xFrac = double(pos.x() - plot.left()) / std::max(plot.width(), 1);
+    marker.id = ++m_lastMarkerId;
+    m_config.markers.append(marker);
+    update();
+    if (!labelled)
+        return;
+    // Opened once this press is over, so that the pop-up is not closed by
+    // the release of the button that made it.
+    QTimer::singleShot(0, this, [this, id = marker.id, globalPos] {
+        for (qsizetype i = 0; i < m_config.markers.size(); ++i)
+            if (m_config.markers[i].id == id)
+                openLabelEditor(int(i), globalPos);
+    });
+}
+
+void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
+{
+    if (index < 0 || index >= m_config.markers.size())
+        return;
+    const quint64 id = m_config.markers[index].id;
+    auto *editor = new MarkerLabelEditor(this, m_config.markers[index].label,
+                                         [this, id](const QString &label) {
+        for (Marker &marker : m_config.markers) {
+            if (marker.id == id) {
+                marker.label = label;
+                update();
+            }
+        }
+    });
+    editor->popUpAt(globalPos);
+}
+
+void TrendPlotWidget::runMarkerMenu(const QPoint &globalPos)
+{
+    // A child of the plot, but a real pop-up at the pointer rather than one
+    // drawn into the canvas the plot sits on.
+    QMenu menu;
+    menu.setParent(this, menu.windowFlags() | Qt::BypassGraphicsProxyWidget);
+    QAction *all = menu.addAction(u"Delete all markers"_s);
+    QAction *screen = menu.addAction(u"Delete screen markers"_s);
+    QAction *data = menu.addAction(u"Delete data markers"_s);
+    QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    if (chosen == all)
+        m_config.markers.clear();
+    else if (chosen == screen || chosen == data) {
+        const int kind = chosen == screen ? Marker::Screen : Marker::Data;
+        m_config.markers.removeIf([kind](const Marker &marker) { return marker.kind == kind; });
+    }
+    update();
 }
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent *event)
@@ -398,7 +502,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     drawAxes(painter, scale, valueLabels);
     drawCurves(painter, scale, bases, visible);
     drawHover(painter, scale, bases);
-    drawMarkers(painter, scale);
+    TrendMarkers::draw(painter, m_config.markers, scale, TrendScale::layoutPixels(m_config.margin));
     m_legendHits.clear();
     drawLegend(painter, scale, bases);
 }
@@ -582,12 +686,6 @@ void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
         baseline += lh;
     }
     painter.restore();
-}
-
-void TrendPlotWidget::drawMarkers(QPainter &, const TrendScale &) const
-{
-    // Markers are drawn here, after the curves and the read-out and before the
-    // legend, once placing them with the mouse exists.
 }
 
 void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,

@@ -61,6 +61,11 @@ public:
     void resumeRepaint();
     void clearData();
     void clearDataMarkers();
+    // The pop-up editor of the label of the marker at index; nothing for an
+    // index outside the list. The editor keeps to its marker: should the
+    // list change while it is open, Enter labels that marker or, once it is
+    // gone, nothing.
+    void openLabelEditor(int index, const QPoint &globalPos);
     int timeWindowMs() const { return m_config.timeWindowMs; }
 
     // Read access for the hit test and for inspection.
@@ -68,6 +73,7 @@ public:
     const TrendPlotConfig &config() const { return m_config; }
     bool externalClock() const { return m_externalClock; }
     const QList<QPair<QRect, QString>> &legendHits() const { return m_legendHits; }
+    const QSet<QString> &hiddenChannels() const { return m_hiddenChannels; }
     // The plot area as the last paint drew it: right of an axis band that is
     // leftAxis wide, or wider where the value labels need it.
     QRect plotRect() const;
@@ -97,6 +103,9 @@ private:
     void stored(qint64 stampMs);
     void prune();
     void prune(qint64 now);
+    void addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled);
+    void runMarkerMenu(const QPoint &globalPos);
+    void numberMarkers();
     void refresh();
 
     void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
@@ -109,7 +118,6 @@ private:
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
                     const QRect &visible);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
-    void drawMarkers(QPainter &painter, const TrendScale &scale) const;
     void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
 
     // Height of the band above the plot area; not configurable.
@@ -139,6 +147,7 @@ private:
     bool m_mouseInside = false;
     QPoint m_hoverPos;
     QSet<QString> m_hiddenChannels;
+    quint64 m_lastMarkerId = 0;
     QList<QPair<QRect, QString>> m_legendHits;
     // Width of the axis band the value labels of the last paint needed; the
     // band is never narrower than leftAxis.
@@ -162,8 +171,6 @@ private:
     };
     BackdropKey m_backdropKey;
     QImage m_backdrop;
-    QColor m_dataMarkerColor{200, 80, 0};
-    QColor m_screenMarkerColor{20, 120, 200};
 
     QTimer *m_refreshTimer = nullptr;
     qint64 m_lastSampleMs = 0;

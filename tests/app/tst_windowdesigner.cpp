@@ -1,0 +1,331 @@
+// The window's side of designing: the palette's double-click and drag, the
+// editing actions on the toolbar with their keys, a loaded layout starting
+// without history, the help, and a dashboard built with the new gestures
+// that comes out as the one built with the older ones.
+#include "app/polaxis.h"
+#include "canvas/canvaseditor.h"
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+#include "common/canvasfixture.h"
+#include "common/modaldriver.h"
+#include "layout/layoutfile.h"
+#include "signals/projectdefinitions.h"
+#include "signals/signaldefinitions.h"
+#include "windowfixture.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QListWidgetItem *paletteEntry(Polaxis &window, const QString &type)
+{
+    const QList<QListWidgetItem *> found =
+        window.findChild<QListWidget *>()->findItems(type, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+void doubleClickPalette(Polaxis &window, const QString &type)
+{
+    auto *palette = window.findChild<QListWidget *>();
+    const QPoint pos = palette->visualItemRect(paletteEntry(window, type)).center();
+    // The first click of the two, then the second that makes it double.
+    QTest::mouseClick(palette->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(palette->viewport(), Qt::LeftButton, {}, pos);
+}
+
+// What the palette hands a drag of its entry.
+std::unique_ptr<QMimeData> paletteDrag(Polaxis &window, const QString &type)
+{
+    auto *palette = window.findChild<QListWidget *>();
+    const QModelIndex index = palette->indexFromItem(paletteEntry(window, type));
+    return std::unique_ptr<QMimeData>(palette->model()->mimeData({index}));
+}
+
+// The window, shown large enough for a few widgets side by side, in design
+// mode.
+struct DesignWindow
+{
+    explicit DesignWindow(const QString &project)
+    {
+        QVERIFY(window.applyProjectFolder(project));
+        window.resize(1300, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.designButton();
+    }
+
+    DashboardItem *topItem() const { return window.designScene()->dashboardItems().value(0); }
+
+    // Configures the item through its context menu, typing text into the
+    // dialog's first line editor.
+    void configure(const DashboardItem *item, const QString &text)
+    {
+        whenShown<QDialog>([text](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(text);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        gestures.chooseFromMenu(item, u"Configure Widget..."_s, {20, 20});
+    }
+
+    QByteArray save(const QString &path)
+    {
+        ModalDriver driver;
+        driver.expect<QFileDialog>([path](QFileDialog *dialog) {
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        gestures.key(Qt::Key_S, Qt::ControlModifier);
+        [&] { QVERIFY(driver.done()); }();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+
+    Polaxis window;
+    QGraphicsView *view = window.findChild<QGraphicsView *>();
+    ViewGestures gestures{view};
+};
+
+QJsonArray itemsOf(const QByteArray &layout)
+{
+    return QJsonDocument::fromJson(layout).object().value(u"items").toArray();
+}
+
+} // namespace
+
+class TestWindowDesigner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void paletteDoubleClickAndDrag();
+    void editActionsNameTheirKeys_data();
+    void editActionsNameTheirKeys();
+    void undoKeysThroughTheWindow();
+    void loadingStartsWithoutHistory();
+    void helpListsTheGestures();
+    void newGesturesBuildTheSameDashboard();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_project;
+};
+
+void TestWindowDesigner::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_project = writeProject(m_dir, "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n");
+    QVERIFY(!m_project.isEmpty());
+}
+
+void TestWindowDesigner::init()
+{
+    installProjectDefinitions(nullptr);
+}
+
+void TestWindowDesigner::paletteDoubleClickAndDrag()
+{
+    DesignWindow design(m_project);
+    auto *palette = design.window.findChild<QListWidget *>();
+    const int entries = palette->count();
+    QVERIFY(palette->dragEnabled());
+
+    QVERIFY(palette->isEnabled());
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    QVERIFY(design.topItem());
+    QCOMPARE(design.topItem()->pos(), QPointF(10, 10));
+    doubleClickPalette(design.window, u"BarGraph"_s);
+    DashboardItem *second = design.topItem();
+    QCOMPARE(second->dashboardWidget()->typeName(), u"BarGraph"_s);
+    QCOMPARE(second->pos(), QPointF(260, 10));
+
+    const std::unique_ptr<QMimeData> data = paletteDrag(design.window, u"Line"_s);
+    QVERIFY(design.gestures.drop(*data, {533, 417}));
+    DashboardItem *dropped = design.topItem();
+    QCOMPARE(dropped->dashboardWidget()->typeName(), u"Line"_s);
+    QCOMPARE(dropped->pos(), QPointF(530, 420));
+    QCOMPARE(dropped->zValue(), 3.0);
+    // The palette gave a copy away, not its entry.
+    QCOMPARE(palette->count(), entries);
+    QCOMPARE(design.window.canvasEditor()->undoStack()->count(), 3);
+}
+
+void TestWindowDesigner::editActionsNameTheirKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("undo") << u"Undo"_s << u"Undo (Ctrl+Z)"_s;
+    QTest::newRow("redo") << u"Redo"_s << u"Redo (Ctrl+Shift+Z, Ctrl+Y)"_s;
+    QTest::newRow("copy") << u"Copy"_s << u"Copy (Ctrl+C)"_s;
+    QTest::newRow("paste") << u"Paste"_s << u"Paste (Ctrl+V)"_s;
+    QTest::newRow("duplicate") << u"Duplicate"_s << u"Duplicate (Ctrl+D)"_s;
+    QTest::newRow("delete") << u"Delete"_s << u"Delete (Del)"_s;
+}
+
+void TestWindowDesigner::editActionsNameTheirKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    Polaxis window;
+    QAction *action = toolbarAction(window, text);
+    QVERIFY(action);
+    QCOMPARE(action->toolTip(), toolTip);
+}
+
+void TestWindowDesigner::undoKeysThroughTheWindow()
+{
+    DesignWindow design(m_project);
+    QAction *undo = toolbarAction(design.window, u"Undo"_s);
+    QAction *redo = toolbarAction(design.window, u"Redo"_s);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    QVERIFY(undo->isEnabled());
+    // The keys work wherever the focus is in the window, here the palette.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(design.window.findChild<QListWidget *>(), key, modifiers);
+        return design.window.designScene()->dashboardItems().size();
+    };
+    QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier), 0);
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), 1);
+    QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier), 0);
+    QCOMPARE(press(Qt::Key_Y, Qt::ControlModifier), 1);
+
+    // Outside design mode the dashboard is not edited.
+    design.window.designButton();
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(press(Qt::Key_Z, Qt::ControlModifier), 1);
+    design.window.designButton();
+    QVERIFY(undo->isEnabled());
+}
+
+void TestWindowDesigner::loadingStartsWithoutHistory()
+{
+    const QString path = m_dir.filePath(u"one.json"_s);
+    LayoutDocument document;
+    LayoutItemRecord label;
+    label.type = u"TextLabel"_s;
+    label.x = 300;
+    label.width = 200;
+    label.height = 100;
+    document.items.append(label);
+    QVERIFY(LayoutFile::write(path, document));
+
+    DesignWindow design(m_project);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    QUndoStack *stack = design.window.canvasEditor()->undoStack();
+    QCOMPARE(stack->count(), 1);
+    QVERIFY(design.window.loadLayoutFile(path));
+    QCOMPARE(stack->count(), 0);
+    design.gestures.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(design.window.designScene()->dashboardItems().size(), 1);
+    QCOMPARE(design.topItem()->pos(), QPointF(300, 0));
+}
+
+void TestWindowDesigner::helpListsTheGestures()
+{
+    Polaxis window;
+    QString text;
+    whenShown<QMessageBox>([&text](QMessageBox *box) {
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window.showHelp();
+    for (const QString &gesture :
+         {u"Alt+Left in plot: add marker"_s, u"Alt+Shift+Left in plot: add labeled marker"_s,
+          u"Alt+Left on legend: hide/show channel"_s, u"Alt+Right in plot: marker menu"_s,
+          u"drag a widget from the palette"_s, u"Ctrl+click"_s, u"Shift+arrow"_s,
+          u"Delete removes"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s, u"Ctrl+Y"_s, u"Ctrl+C"_s,
+          u"Ctrl+V"_s, u"Ctrl+D"_s})
+        QVERIFY2(text.contains(gesture), qPrintable(gesture));
+}
+
+// Three widgets placed, configured and resized: once with drops, arrow
+// keys, mistakes taken back and the clipboard, once with double-clicks and
+// positions set directly. Both layouts written are the same.
+void TestWindowDesigner::newGesturesBuildTheSameDashboard()
+{
+    QByteArray built;
+    {
+        DesignWindow design(m_project);
+        ViewGestures &g = design.gestures;
+        QVERIFY(g.dropType(u"TextLabel"_s, {42, 31}));
+        DashboardItem *label = design.topItem();
+        for (int i = 0; i < 3; ++i)
+            g.key(Qt::Key_Right);
+        design.configure(label, u"Wrong"_s);
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+        design.configure(label, u"Coolant"_s);
+
+        QVERIFY(g.dropType(u"DigitalDisplay"_s, {403, 28}));
+        DashboardItem *display = design.topItem();
+        g.key(Qt::Key_Down, Qt::ShiftModifier);
+        g.key(Qt::Key_D, Qt::ControlModifier);
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+
+        QVERIFY(g.dropType(u"AnalogGauge"_s, {100, 330}));
+        DashboardItem *gauge = design.topItem();
+        whenShown<QMessageBox>([](QMessageBox *box) {
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        g.key(Qt::Key_Delete);
+        QCOMPARE(design.window.designScene()->dashboardItems().size(), 2);
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+        gauge = design.topItem();
+        QCOMPARE(gauge->dashboardWidget()->typeName(), u"AnalogGauge"_s);
+        g.drag(gauge, {245, 245}, {50, -50});
+        g.click(display);
+        g.key(Qt::Key_C, Qt::ControlModifier);
+        g.key(Qt::Key_V, Qt::ControlModifier);
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+        g.key(Qt::Key_Y, Qt::ControlModifier);
+        g.key(Qt::Key_Z, Qt::ControlModifier);
+        built = design.save(m_dir.filePath(u"built.json"_s));
+    }
+
+    QByteArray placed;
+    {
+        DesignWindow design(m_project);
+        doubleClickPalette(design.window, u"TextLabel"_s);
+        DashboardItem *label = design.topItem();
+        label->setPos(70, 30);
+        design.configure(label, u"Coolant"_s);
+        doubleClickPalette(design.window, u"DigitalDisplay"_s);
+        design.topItem()->setPos(400, 130);
+        doubleClickPalette(design.window, u"AnalogGauge"_s);
+        DashboardItem *gauge = design.topItem();
+        gauge->setPos(100, 330);
+        gauge->setSize({300, 200});
+        placed = design.save(m_dir.filePath(u"placed.json"_s));
+    }
+
+    const QJsonArray expected = itemsOf(placed);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.at(2).toObject().value(u"config").toObject().value(u"text"), u"Coolant"_s);
+    QVERIFY2(itemsOf(built) == expected,
+             qPrintable(QString::fromUtf8(built) + u"\n!=\n"_s + QString::fromUtf8(placed)));
+}
+
+QTEST_MAIN(TestWindowDesigner)
+#include "tst_windowdesigner.moc"

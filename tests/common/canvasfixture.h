@@ -1,0 +1,156 @@
+#pragma once
+
+// Real mouse, key and drop gestures on the items of a design canvas, and a
+// canvas of its own shown in a view for tests of the canvas alone.
+
+#include "canvas/canvaseditor.h"
+#include "canvas/dashboarditem.h"
+#include "canvas/designscene.h"
+#include "common/modaldriver.h"
+#include "common/probewidget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class ViewGestures
+{
+public:
+    explicit ViewGestures(QGraphicsView *view)
+        : m_view(view)
+    {}
+
+    QPoint at(const DashboardItem *item, QPointF local) const
+    {
+        return m_view->mapFromScene(item->mapToScene(local));
+    }
+
+    void press(const DashboardItem *item, QPointF local)
+    {
+        QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, at(item, local));
+    }
+    void moveTo(QPoint viewPos) { QTest::mouseMove(m_view->viewport(), viewPos); }
+    void release(QPoint viewPos)
+    {
+        QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {}, viewPos);
+    }
+
+    // Presses at local, drags by delta scene units in two steps and releases.
+    void drag(const DashboardItem *item, QPointF local, QPointF delta)
+    {
+        const QPoint start = at(item, local);
+        const QPoint end = at(item, local + delta);
+        press(item, local);
+        moveTo((start + end) / 2);
+        moveTo(end);
+        release(end);
+    }
+
+    void click(const DashboardItem *item, Qt::KeyboardModifiers modifiers = {},
+               QPointF local = {100, 75})
+    {
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, modifiers, at(item, local));
+    }
+
+    // A dialog shown before took the focus: the view has it back first.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view));
+        QTest::keyClick(m_view, key, modifiers);
+    }
+
+    void contextMenu(const DashboardItem *item, QPointF local)
+    {
+        const QPoint pos = at(item, local);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos,
+                                m_view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(m_view->viewport(), &event);
+    }
+
+    // Opens the item's context menu at local and picks the action named
+    // text; returns the texts of the menu's entries, "-" for a separator.
+    QList<QString> chooseFromMenu(const DashboardItem *item, const QString &text,
+                                  QPointF local = {50, 50})
+    {
+        QList<QString> texts;
+        whenShown<QMenu>([&](QMenu *menu) {
+            const QList<QAction *> actions = menu->actions();
+            for (QAction *action : actions) {
+                texts.append(action->isSeparator() ? u"-"_s : action->text());
+                if (action->text() == text)
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+            }
+        });
+        contextMenu(item, local);
+        return texts;
+    }
+
+    // Drags the data over the view to scenePos and drops it there, as a drag
+    // from the palette would; true when the view took the drop.
+    bool drop(const QMimeData &data, QPointF scenePos)
+    {
+        const QPoint pos = m_view->mapFromScene(scenePos);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_view->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_view->viewport(), &move);
+        // A drag drops only where the last move was accepted.
+        if (!move.isAccepted() || move.dropAction() != Qt::CopyAction)
+            return false;
+        QDropEvent dropped(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_view->viewport(), &dropped);
+        return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+    }
+    bool dropType(const QString &type, QPointF scenePos)
+    {
+        QMimeData data;
+        data.setData(QString::fromLatin1(CanvasEditor::widgetTypeMimeType), type.toUtf8());
+        return drop(data, scenePos);
+    }
+
+private:
+    QGraphicsView *m_view;
+};
+
+// A scene shown in a view at twice the scene's scale, so that mouse events
+// on whole pixels reach half scene units.
+struct Canvas : ViewGestures
+{
+    Canvas()
+        : ViewGestures(&view)
+    {
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.scale(2, 2);
+        view.resize(1400, 1200);
+        scene.setSceneRect(0, 0, 690, 590);
+        view.show();
+    }
+
+    DashboardItem *add(ProbeWidget::Kind kind = ProbeWidget::Single, QPointF pos = {100, 100},
+                       QSizeF size = {250, 250})
+    {
+        return add(new ProbeWidget(kind), pos, size);
+    }
+    DashboardItem *add(DashboardWidget *widget, QPointF pos, QSizeF size)
+    {
+        auto *item = new DashboardItem(widget);
+        scene.addItem(item);
+        item->setSize(size);
+        item->setPos(pos);
+        item->setDesignMode(scene.designMode());
+        return item;
+    }
+
+    DesignScene scene;
+    QGraphicsView view{&scene};
+};
