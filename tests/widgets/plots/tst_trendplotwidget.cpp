@@ -852,15 +852,14 @@ private slots:
         }
         qDebug("inked %lld, differing by more than 64: %lld, worst %d", inked, differing, worst);
         QVERIFY(inked > 1000);
-        // A noisy signal with about one sample per pixel column joins every
-        // column to the next by a short steep stroke; the fast drawing cuts
-        // their ends along the rows where a path bevels them, and about 3% of
-        // the inked pixels differ by more than 64 (by 126 at worst), though
-        // the curves look alike.
-        QEXPECT_FAIL("linear, noisy, every 10 ms",
-                     "short steep joins end differently from a stroked path", Continue);
-        // Only antialiased edge pixels may differ, and only a little of them.
-        QVERIFY2(differing * 100 <= inked,
+        // Only antialiased edge pixels may differ, and only a little of them:
+        // 1% of the inked pixels. A noisy signal with about one sample per
+        // pixel column joins every column to the next by a short steep
+        // stroke, whose ends the fast drawing cuts along the rows where a
+        // path bevels them; there about 3% differ by more than 64, though the
+        // curves look alike.
+        const bool shortSteepJoins = !stepStyle && noise > 0 && spacingMs == 10;
+        QVERIFY2(differing * 100 <= (shortSteepJoins ? 4 : 1) * inked,
                  qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
     }
 
