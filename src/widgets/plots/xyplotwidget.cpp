@@ -366,24 +366,41 @@ void XYPlotWidget::drawGrid(QPainter &painter, const XYScale &scale) const
     const QFontMetrics metrics(m_font);
     const QPen linePen(QColor(210, 210, 210), 1);
     painter.save();
+    painter.setPen(linePen);
     for (int d = 0; d <= gridDivisions; ++d) {
         const int column = scale.gridX(d, gridDivisions);
-        painter.setPen(linePen);
         painter.drawLine(column, plot.top(), column, plot.bottom());
+    }
+    for (int i = 0; i <= gridDivisions; ++i) {
+        const int row = scale.gridY(i, gridDivisions);
+        painter.drawLine(plot.left(), row, plot.right(), row);
+    }
+
+    // The X labels are placed in turn, the two ends first, and one that
+    // would overlap a label already placed is left out: long numbers on a
+    // narrow plot would otherwise print over each other. The Y labels are
+    // at least a font height apart on a plot of the smallest size.
+    painter.setPen(Qt::black);
+    QList<QRect> placed;
+    QList<int> order{0, gridDivisions};
+    for (int d = 1; d < gridDivisions; ++d)
+        order.append(d);
+    for (const int d : std::as_const(order)) {
+        const int column = scale.gridX(d, gridDivisions);
         const QString label = valueText(XYScale::along(x.lo, x.hi, double(d) / gridDivisions));
         const int advance = metrics.horizontalAdvance(label);
-        painter.setPen(Qt::black);
-        painter.drawText(
-            QRect(column - advance / 2, plot.bottom() + 2, advance + 2, metrics.height()),
-            Qt::AlignCenter | Qt::TextDontClip, label);
+        const QRect box(column - advance / 2, plot.bottom() + 2, advance + 2, metrics.height());
+        const QRect clear = box.adjusted(-3, 0, 3, 0);
+        if (std::any_of(placed.cbegin(), placed.cend(),
+                        [&](const QRect &other) { return other.intersects(clear); }))
+            continue;
+        placed.append(box);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, label);
     }
     const QStringList labels = yLabels(scale.yRange());
     const int labelWidth = plot.left() - margin - 6;
     for (int i = 0; i <= gridDivisions; ++i) {
         const int row = scale.gridY(i, gridDivisions);
-        painter.setPen(linePen);
-        painter.drawLine(plot.left(), row, plot.right(), row);
-        painter.setPen(Qt::black);
         painter.drawText(QRect(margin, row - 8, labelWidth, 16), rightAligned, labels[i]);
     }
     painter.restore();

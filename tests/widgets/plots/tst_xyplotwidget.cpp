@@ -107,6 +107,8 @@ private slots:
     void autoscaleBounds();
     void gridWithLabels_data();
     void gridWithLabels();
+    void crowdedLabelsAreLeftOut_data();
+    void crowdedLabelsAreLeftOut();
     void wideLabelsFitBesideThePlot_data();
     void wideLabelsFitBesideThePlot();
     void connectPointsLine();
@@ -342,6 +344,73 @@ void TestXYPlotWidget::gridWithLabels()
         QVERIFY2((belowInk > 0) == (grid || end), qPrintable(u"x label %1"_s.arg(d)));
         QVERIFY2((besideInk > 0) == (grid || end), qPrintable(u"y label %1"_s.arg(d)));
     }
+}
+
+void TestXYPlotWidget::crowdedLabelsAreLeftOut_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("hi");
+    QTest::newRow("long numbers on a narrow plot") << QSize(280, 160) << 5462.4;
+    QTest::newRow("longer numbers on a narrower plot") << QSize(190, 120) << 98765.4321;
+}
+
+// X labels that would overlap leave out the later ones: no two print over
+// each other, and both ends are kept.
+void TestXYPlotWidget::crowdedLabelsAreLeftOut()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, hi);
+    XYPlotWidget plot;
+    QJsonObject config = fixedRanges(804, hi, true);
+    config.insert(u"yMin"_s, 804);
+    plot.loadConfig(config);
+    const QImage image = PixelProbe::render(plot, size);
+    const QRect area = plot.plotRect();
+    QFont font = plot.font();
+    font.setPointSize(9);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int d = 0; d <= 5; ++d)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::number(
+                                      804 + (hi - 804) * (d / 5.0), 'g', 6)));
+
+    // Runs of columns with ink below the plot, split where 4 or more are
+    // blank (more than lies between the glyphs of one label): two labels run
+    // together would make a run longer than any label.
+    const auto runs = [](const QList<bool> &inked) {
+        QList<QPair<int, int>> found;
+        int gap = 4;
+        for (int i = 0; i < inked.size(); ++i) {
+            if (inked[i]) {
+                if (gap >= 4)
+                    found.append({i, i});
+                found.last().second = i;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        return found;
+    };
+    QList<bool> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = area.bottom() + 2; y < image.height(); ++y)
+            ink = ink || PixelProbe::isDark(image.pixel(x, y));
+        columns.append(ink);
+    }
+    const auto xRuns = runs(columns);
+    QVERIFY(xRuns.size() >= 2);
+    for (const auto &[from, to] : xRuns)
+        QVERIFY2(to - from < widest + 2, qPrintable(u"x label ink %1..%2"_s.arg(from).arg(to)));
+    QVERIFY(xRuns.first().first <= area.left() + 2);
+    QVERIFY(xRuns.last().second >= area.right() - 2);
+
+    // The Y labels are all there beside their rows.
+    for (int i = 0; i <= 5; ++i)
+        QVERIFY(PixelProbe::count(image, PixelProbe::isDark,
+                                  QRect(8, plot.scale().gridY(i, 5) - 3, area.left() - 16, 6))
+                > 0);
 }
 
 void TestXYPlotWidget::wideLabelsFitBesideThePlot_data()
