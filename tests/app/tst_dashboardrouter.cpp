@@ -4,6 +4,7 @@
 
 #include "capturingwidget.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -104,7 +105,14 @@ private slots:
             << Change([](Canvas &c) { delete c.items.takeAt(2); }) << u"rpm"_s
             << QStringList{u"b"_s, u"a"_s};
         QTest::newRow("item removed from the canvas by the user")
-            << Change([](Canvas &c) { c.items[0]->removeFromCanvas(); }) << u"rpm"_s
+            << Change([](Canvas &c) {
+                   // Gone from the canvas at once, destroyed on the next turn of
+                   // the event loop.
+                   QPointer<DashboardWidget> widget = c.widget(0);
+                   c.items[0]->removeFromCanvas();
+                   QTRY_VERIFY(!widget);
+               })
+            << u"rpm"_s
             << QStringList{u"c"_s, u"b"_s};
         QTest::newRow("signal list loses the signal")
             << Change([](Canvas &c) { c.widget(2)->setSignalNames({u"speed"_s}); }) << u"rpm"_s
