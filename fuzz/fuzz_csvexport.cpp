@@ -128,8 +128,8 @@ void checkTitle(const Cell &cell, const QString &name, bool mapped)
         title = (info && !info->label.isEmpty() ? info->label : name) + u"(mapped)"_s;
     }
     check(cell.text == title);
-    const bool needsQuotes = title.contains(u',') || title.contains(u'"')
-                             || title.contains(u'\n') || title.contains(u'\r');
+    const bool needsQuotes = title.contains(u',') || title.contains(u'"') || title.contains(u'\n')
+                             || title.contains(u'\r');
     check(cell.quoted == needsQuotes);
 }
 
@@ -222,9 +222,8 @@ void checkSignalsTable(const Recording &recording, const SignalsCsvExport::Optio
         const Row &row = rows[r + 1];
         checkPlainCell(row[0], CsvWriter::referenceTime(expected[r].time));
         for (qsizetype c = 0; c < options.signalNames.size(); ++c)
-            checkPlainCell(row[c + 1],
-                           CsvWriter::referenceNumber(
-                               cellValue(expected[r].values, options.signalNames[c], mapped)));
+            checkPlainCell(row[c + 1], CsvWriter::referenceNumber(cellValue(
+                                           expected[r].values, options.signalNames[c], mapped)));
     }
 }
 

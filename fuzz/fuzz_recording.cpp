@@ -175,12 +175,8 @@ QByteArray rewrite(const Recording &recording, PlainRecording *expected)
             origin = t;
             originSet = true;
         }
-        expected->frames.append({rereadTime(RecordingLineFormat::referenceTime(t - origin)),
-                                 true,
-                                 {},
-                                 {},
-                                 {},
-                                 {}});
+        expected->frames.append(
+            {rereadTime(RecordingLineFormat::referenceTime(t - origin)), true, {}, {}, {}, {}});
         return expected->frames.last();
     };
 
@@ -227,9 +223,8 @@ QByteArray rewrite(const Recording &recording, PlainRecording *expected)
 
 std::optional<Recording> readBytes(const QByteArray &bytes)
 {
-    const QString path =
-        writeInputFile(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                       ".rec");
+    const QString path = writeInputFile(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                        size_t(bytes.size()), ".rec");
     return RecordingReader::readFile(path);
 }
 
