@@ -4,6 +4,7 @@
 // keeps the table small, and the events with and without definitions.
 // Every table must read back with a plain RFC 4180 reader as exactly the
 // rows and cells that the recording, parsed the plain way, calls for.
+#include "fuzzdefinitions.h"
 #include "fuzzsupport.h"
 #include "plainrecording.h"
 
@@ -25,20 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Names the seeds and the dictionary use, declared with and without a
-// mapping; undeclared names keep their raw values.
-const char definitionsText[] = R"(
-DASHBOARD_MAPPING(TEMP_C, -40, 0.5)
-DASHBOARD_MAPPING(HUGE, 0, 1e300)
-DASHBOARD_SIGNAL(coolant, "Coolant temperature, engine", TEMP_C)
-DASHBOARD_SIGNAL(rpm, "Engine speed", RAW)
-DASHBOARD_SIGNAL(big, "Big", HUGE)
-DASHBOARD_STATE_GROUP(MODE, "Operating mode")
-DASHBOARD_STATE(MODE, RUN, "Running, fast")
-DASHBOARD_STATE(MODE, STOP, "Stopped")
-DASHBOARD_ERROR(E12, 12, "Over max temp")
-)";
 
 // More rows than this per table and the resampled export is skipped at
 // that rate: a recording spanning years at 1000 Hz is no crash, only slow.
@@ -277,10 +264,7 @@ void checkEventsTable(const Recording &recording, const PlainRecording &plain,
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const QString path = writeInputFile(reinterpret_cast<const uint8_t *>(definitionsText),
-                                        sizeof definitionsText - 1, ".def");
-    definitions = std::make_unique<SignalDefinitions>(path);
-    check(definitions->parse());
+    definitions = fuzzDefinitions();
     return 0;
 }
 
