@@ -7,6 +7,9 @@
 //   lines900k   900 KB message lines at 1 MB/s
 //   binary      random bytes, as fast as the terminal takes them
 //
+// and, for reference in the same run, an ordinary device: 1000 lines a
+// second of eight declared values.
+//
 // Each case prints the window's memory (resident set before, highest
 // during the attack and after), the longest wait of an event-loop probe (a
 // posted event stamped every 10 ms, timed when it is delivered; and the
@@ -155,7 +158,7 @@ bool writeAll(int fd, QByteArrayView bytes, const std::atomic<bool> &stop)
 }
 
 // The attacks: each writes until `stop`.
-enum Attack { Names, Lines100k, Lines900k, Binary };
+enum Attack { Ordinary, Names, Lines100k, Lines900k, Binary };
 
 void playAttack(Attack attack, int fd, const std::atomic<bool> &stop)
 {
@@ -176,6 +179,11 @@ void playAttack(Attack attack, int fd, const std::atomic<bool> &stop)
     for (;;) {
         QByteArray chunk;
         switch (attack) {
+        case Ordinary:
+            chunk = "rpm=" + QByteArray::number(800 + name++ % 5000)
+                    + " coolant=845 oil_temp=777 oil_press=381 boost=1011 throttle=239 "
+                      "torque=120 vbat=12246\n";
+            break;
         case Names:
             for (int i = 0; i < 100; ++i)
                 chunk += "n" + QByteArray::number(name++) + "=1 ";
@@ -197,6 +205,8 @@ void playAttack(Attack attack, int fd, const std::atomic<bool> &stop)
         written += chunk.size();
         if (attack == Lines900k)
             pace(1e6);
+        else if (attack == Ordinary)
+            pace(double(chunk.size()) * 1000);
     }
 }
 
@@ -251,6 +261,10 @@ void runAttack(benchmark::State &state, Attack attack)
     }
 }
 
+void BM_OrdinaryDevice(benchmark::State &state)
+{
+    runAttack(state, Ordinary);
+}
 void BM_InventedNames(benchmark::State &state)
 {
     runAttack(state, Names);
@@ -270,6 +284,7 @@ void BM_BinaryFlood(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_OrdinaryDevice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_InventedNames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MessageLines100k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MessageLines900kAt1MBps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
