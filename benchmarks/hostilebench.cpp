@@ -84,8 +84,10 @@ public:
         m_timer.setInterval(ProbeIntervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_lastTick >= 0)
-                m_maxGapMs = std::max(m_maxGapMs, double(now - m_lastTick) / 1e6);
+            if (m_lastTick >= 0 && double(now - m_lastTick) / 1e6 > m_maxGapMs) {
+                m_maxGapMs = double(now - m_lastTick) / 1e6;
+                m_maxGapEndS = double(now) / 1e9;
+            }
             m_lastTick = now;
             QCoreApplication::postEvent(this, new Stamped(now));
             if (++m_ticks % 10 == 0)
@@ -103,6 +105,8 @@ public:
         return m_waitsMs[std::min(m_waitsMs.size() - 1, size_t(p * double(m_waitsMs.size())))];
     }
     double maxGapMs() const { return m_maxGapMs; }
+    // When the longest gap ended, in seconds since the probe started.
+    double maxGapEndS() const { return m_maxGapEndS; }
     double peakMb() const { return m_peakMb; }
 
 protected:
@@ -128,6 +132,7 @@ private:
     qint64 m_lastTick = -1;
     qint64 m_ticks = 0;
     double m_maxGapMs = 0.0;
+    double m_maxGapEndS = 0.0;
     double m_maxWaitMs = 0.0;
     double m_peakMb = 0.0;
     std::vector<double> m_waitsMs;
@@ -254,6 +259,7 @@ void runAttack(benchmark::State &state, Attack attack)
         state.counters["probe_p99_ms"] = probe.waitPercentileMs(0.99);
         state.counters["probe_max_ms"] = probe.maxWaitMs();
         state.counters["tick_gap_max_ms"] = probe.maxGapMs();
+        state.counters["tick_gap_end_s"] = probe.maxGapEndS();
         state.counters["cpu_1st_s_pct"] = 100.0 * (cpu1 - cpu0) / wall1;
         state.counters["cpu_3rd_s_pct"] = 100.0 * (cpu3 - cpu2) / (wall3 - wall2);
         state.counters["lines"] = double(lines);
