@@ -3,6 +3,7 @@
 // name, states, errors and messages through the window's router, paints
 // the canvas offscreen, and saves it: the saved records must load into a
 // new canvas that saves to the same records.
+#include "fuzzdefinitions.h"
 #include "fuzzsupport.h"
 
 #include "app/dashboardrouter.h"
@@ -26,19 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char definitionsText[] = R"(
-DASHBOARD_MAPPING(TEMP_C, -40, 0.5)
-DASHBOARD_MAPPING(HUGE, 0, 1e300)
-DASHBOARD_SIGNAL(coolant, "Coolant temperature [degC]", TEMP_C)
-DASHBOARD_SIGNAL(rpm, "Engine speed [rpm]", RAW)
-DASHBOARD_SIGNAL(big, "Big", HUGE)
-DASHBOARD_STATE_GROUP(MODE, "Operating mode")
-DASHBOARD_STATE(MODE, RUN, "Running")
-DASHBOARD_STATE(MODE, STOP, "Stopped")
-DASHBOARD_STATE(FAN, ON, "Fan running")
-DASHBOARD_ERROR(E_HOT, 17, "Over temperature")
-)";
-
 QByteArray savedLayout(DesignScene &scene)
 {
     LayoutDocument document;
@@ -56,11 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static char *argv[] = {name, nullptr};
     static QApplication app(argc, argv);
 
-    const QString path = writeInputFile(reinterpret_cast<const uint8_t *>(definitionsText),
-                                        sizeof definitionsText - 1, ".def");
-    auto definitions = std::make_unique<SignalDefinitions>(path);
-    check(definitions->parse());
-    installProjectDefinitions(std::move(definitions));
+    installProjectDefinitions(fuzzDefinitions());
     DashboardWidgetFactory::instance().registerBuiltInTypes();
     return 0;
 }

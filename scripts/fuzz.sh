@@ -5,17 +5,11 @@
 # evenly between the targets. Name targets to run only those:
 #   scripts/fuzz.sh definitions layoutfile
 # Inputs that fail are kept in the build directory's fuzz/artifacts/.
-#
-# The dashboard target (layouts loaded onto a canvas of real widgets, fed
-# and painted offscreen) runs only when named, as it stops at once today:
-# the trend plot converts out-of-range doubles to int when it paints
-# extreme values and layout margins, and a widget of a huge stored size
-# takes gigabytes.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${POLAXIS_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${POLAXIS_FUZZ_SECONDS:-60}
-targets=${*:-lineprotocol definitions layoutfile}
+targets=${*:-lineprotocol definitions layoutfile dashboard recording csvexport}
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "fuzz.sh: clang++ not found, skipping the fuzzers"
     exit 0
@@ -44,11 +38,18 @@ for target in $targets; do
     lineprotocol | definitions) maxlen=4096 ;;
     *) maxlen=16384 ;;
     esac
+    # The toolkit gives every widget on the canvas a window buffer of the
+    # widget's size that it never draws into (the view draws the widget),
+    # so an item of a huge stored size allocates gigabytes that take no
+    # memory. Allocations alone do not fail the dashboard target; memory in
+    # use still does (-rss_limit_mb, 2 GB).
+    limits=
+    [ "$target" = dashboard ] && limits=-malloc_limit_mb=1048576
     mkdir -p "$work/$target"
     cp "$root/fuzz/corpus/$target"/* "$work/$target"/
     dict=
     [ -f "$root/fuzz/$target.dict" ] && dict=-dict=$root/fuzz/$target.dict
     echo "fuzz.sh: fuzz_$target for ${each}s"
     "$build/fuzz/fuzz_$target" -max_total_time="$each" -max_len="$maxlen" \
-        -artifact_prefix="$artifacts/$target-" $dict "$work/$target"
+        -artifact_prefix="$artifacts/$target-" $limits $dict "$work/$target"
 done

@@ -10,6 +10,11 @@
 
 #include <cmath>
 
+namespace {
+// More grid lines than the widest screens have pixels.
+constexpr qreal maxGridLines = 1 << 16;
+} // namespace
+
 DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
 {}
@@ -90,16 +95,29 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->setPen(
         QPen(QColor(220, 220, 220, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
 
-    const int left = int(std::floor(rect.left()));
-    const int right = int(std::ceil(rect.right()));
-    const int top = int(std::floor(rect.top()));
-    const int bottom = int(std::ceil(rect.bottom()));
-    // The remainder keeps the dividend's sign, so the first line lands on a
-    // multiple of the grid also left of or above the origin.
-    for (int x = left - (left % m_gridSize); x < right; x += m_gridSize)
-        painter->drawLine(x, top, x, bottom);
-    for (int y = top - (top % m_gridSize); y < bottom; y += m_gridSize)
-        painter->drawLine(left, y, right, y);
+    // In doubles: the area painted may lie far beyond int (an item moved
+    // there by a layout file). Lines less than a device pixel apart are
+    // left out, as are more of them than any screen has pixels: the grid
+    // would only be a grey fill, and their number would have no bound.
+    const qreal step = m_gridSize;
+    const QTransform &toDevice = painter->transform();
+    const qreal scale = qMin(std::hypot(toDevice.m11(), toDevice.m12()),
+                             std::hypot(toDevice.m21(), toDevice.m22()));
+    const auto drawLines = [&](qreal from, qreal to, const auto &line) {
+        // From the multiple of the grid at or before `from`, counted rather
+        // than added up: a step too small to move a huge coordinate must
+        // not keep the loop going.
+        const qreal first = std::floor(from / step) * step;
+        const qreal count = std::ceil((to - first) / step);
+        if (!(step * scale >= 1.0) || !(count <= maxGridLines))
+            return;
+        for (qreal i = 0; i < count; ++i)
+            painter->drawLine(line(first + i * step));
+    };
+    drawLines(rect.left(), rect.right(),
+              [&](qreal x) { return QLineF(x, rect.top(), x, rect.bottom()); });
+    drawLines(rect.top(), rect.bottom(),
+              [&](qreal y) { return QLineF(rect.left(), y, rect.right(), y); });
     painter->restore();
 }
 

@@ -23,8 +23,16 @@ std::optional<QByteArray> readWhole(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // The file may have grown since it was looked at.
-    QByteArray content = file.read(LayoutFile::maximumBytes + 1);
+    // In pieces rather than into one buffer of the largest size, which
+    // would cost 64 MB for every small layout; the bound still holds if the
+    // file has grown since it was looked at.
+    QByteArray content;
+    while (content.size() <= LayoutFile::maximumBytes) {
+        const QByteArray piece = file.read(1 << 16);
+        if (piece.isEmpty())
+            break;
+        content += piece;
+    }
     if (content.size() > LayoutFile::maximumBytes)
         return std::nullopt;
     return content;

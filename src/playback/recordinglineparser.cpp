@@ -138,6 +138,10 @@ void RecordingLineParser::parseText(const QString &line, RecordingLineSink &sink
             continue;
         const QString key = token.first(eq).trimmed();
         const QString value = token.sliced(eq + 1).trimmed();
+        // Non-ASCII white space ("\u2028=5") trims to no key: a signal of
+        // no name, which no line could write back.
+        if (key.isEmpty())
+            continue;
         if (key.startsWith(u"ST_"_s)) {
             const QString group = key.sliced(3);
             if (!group.isEmpty() && !value.isEmpty())

@@ -490,6 +490,8 @@ void TestDashboardItem::gridFallsOnMultiplesOfTen_data()
     QTest::addColumn<QRectF>("region");
     QTest::newRow("positive") << QRectF(13, 7, 40, 40);
     QTest::newRow("negative") << QRectF(-37, -23, 40, 40);
+    // Far beyond int, where the grid is still exact in doubles.
+    QTest::newRow("far out") << QRectF(8.2e15 + 3, -3e12 - 37, 40, 40);
 }
 
 void TestDashboardItem::gridFallsOnMultiplesOfTen()
@@ -507,16 +509,14 @@ void TestDashboardItem::gridFallsOnMultiplesOfTen()
     const QColor line(220, 220, 220);
     // Scan a row away from any horizontal line and a column away from any
     // vertical one: grid pixels appear exactly on multiples of ten.
-    const int clearRow = 5 - ((int(region.top()) % 10) + 10) % 10 + 10;
-    const int clearColumn = 5 - ((int(region.left()) % 10) + 10) % 10 + 10;
-    for (int x = 0; x < image.width(); ++x) {
-        const int sceneX = int(region.left()) + x;
-        QCOMPARE(image.pixelColor(x, clearRow) == line, sceneX % 10 == 0);
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        const int sceneY = int(region.top()) + y;
-        QCOMPARE(image.pixelColor(clearColumn, y) == line, sceneY % 10 == 0);
-    }
+    const auto onGrid = [](double scene) { return std::fmod(scene, 10.0) == 0.0; };
+    const auto phase = [](double scene) { return int(std::fmod(std::fmod(scene, 10.0) + 10, 10)); };
+    const int clearRow = 5 - phase(region.top()) + 10;
+    const int clearColumn = 5 - phase(region.left()) + 10;
+    for (int x = 0; x < image.width(); ++x)
+        QCOMPARE(image.pixelColor(x, clearRow) == line, onGrid(region.left() + x));
+    for (int y = 0; y < image.height(); ++y)
+        QCOMPARE(image.pixelColor(clearColumn, y) == line, onGrid(region.top() + y));
 
     scene.setDesignMode(false);
     {

@@ -101,6 +101,9 @@ void TestRecordingReader::readingRules_data()
     QTest::newRow("ignored ST_=RUN") << "3.0 ST_=RUN\n"_ba << QStringList{u"3"_s} << 3.0;
     QTest::newRow("ignored ST_g=") << "3.0 ST_g=\n"_ba << QStringList{u"3"_s} << 3.0;
     QTest::newRow("ignored =5") << "3.0 =5\n"_ba << QStringList{u"3"_s} << 3.0;
+    // A key of white space alone, which no writer could write back.
+    QTest::newRow("ignored key of only white space")
+        << "3.0 \u2028=5 ST_\u00a0=RUN\n"_ba << QStringList{u"3"_s} << 3.0;
     QTest::newRow("ignored x=abc") << "3.0 x=abc\n"_ba << QStringList{u"3"_s} << 3.0;
     QTest::newRow("ignored word") << "3.0 hello a=1\n"_ba << QStringList{u"3 a=1"_s} << 3.0;
     QTest::newRow("two states of one group")
