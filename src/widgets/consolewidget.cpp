@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,7 @@ ConsoleWidget::ConsoleWidget(QWidget *parent)
 {
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(shortestFlushIntervalMs);
-    connect(m_flushTimer, &QTimer::timeout, this, &ConsoleWidget::flushLines);
+    connect(m_flushTimer, &QTimer::timeout, this, &ConsoleWidget::flushSome);
 
     setMinimumSize(200, 100);
     m_view->setReadOnly(true);
@@ -99,15 +100,35 @@ void ConsoleWidget::appendLine(const QString &line)
 void ConsoleWidget::flushLines() const
 {
     m_flushTimer->stop();
+    appendPending(std::numeric_limits<qsizetype>::max());
+}
+
+void ConsoleWidget::flushSome() const
+{
+    appendPending(flushCharacters);
+    if (!m_pending.isEmpty() && !m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void ConsoleWidget::appendPending(qsizetype characters) const
+{
     if (!m_view || m_pending.isEmpty())
         return;
     QElapsedTimer took;
     took.start();
 
+    qsizetype count = 1;
+    for (qsizetype used = m_pending.first().size(); count < m_pending.size(); ++count) {
+        used += m_pending.at(count).size();
+        if (used > characters)
+            break;
+    }
+
     QTextDocument *document = m_view->document();
     // A queue as long as the limit replaces every line shown.
     if (m_pending.size() >= m_maxLines)
         m_view->clear();
+    const auto taken = m_pending.cbegin() + count;
     QTextCursor cursor(document);
     // One edit block lays the new lines out together. The removal at the
     // front is a separate edit: in the same block the changed range would
@@ -117,12 +138,12 @@ void ConsoleWidget::flushLines() const
     // Every line starts with its time, so no line is empty and an empty
     // document holds no lines.
     bool first = document->isEmpty();
-    for (const QString &line : std::as_const(m_pending)) {
+    for (auto line = m_pending.cbegin(); line != taken; ++line) {
         if (!first)
             cursor.insertBlock();
         first = false;
         // Plain text: a device's words may look like markup.
-        cursor.insertText(line);
+        cursor.insertText(*line);
     }
     cursor.endEditBlock();
     // The excess goes in one removal, which also covers a limit lowered
@@ -133,7 +154,7 @@ void ConsoleWidget::flushLines() const
         cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    m_pending.clear();
+    m_pending.erase(m_pending.cbegin(), taken);
 
     if (m_autoScroll) {
         m_view->moveCursor(QTextCursor::End);

@@ -60,6 +60,10 @@ public:
     // a device may send lines of up to a megabyte, and a text view laying
     // out hundreds of those freezes the window. Recordings keep the whole.
     static constexpr int maxLineLength = 4000;
+    // How many characters one timed flush lays out at most (at least one
+    // line): a full queue of long lines would otherwise hold the window for
+    // a second. The rest follows on the next flush.
+    static constexpr qsizetype flushCharacters = 100000;
 
 protected:
     explicit ConsoleWidget(QWidget *parent = nullptr);
@@ -72,6 +76,11 @@ protected:
     QPointer<QCheckBox> m_autoScrollEdit;
 
 private:
+    // Moves the oldest queued lines into the view, as many as fit in
+    // characters (at least one).
+    void appendPending(qsizetype characters) const;
+    void flushSome() const;
+
     QPointer<QTextEdit> m_view;
     int m_maxLines = 500;
     bool m_autoScroll = true;

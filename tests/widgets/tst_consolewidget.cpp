@@ -85,6 +85,8 @@ private slots:
     void linesShowUnasked();
     void longLinesAreCut_data() { addTypeRows(); }
     void longLinesAreCut();
+    void longLinesReachTheViewInPieces_data() { addTypeRows(); }
+    void longLinesReachTheViewInPieces();
     void clearLines_data() { addTypeRows(); }
     void clearLines();
     void autoScroll_data();
@@ -263,6 +265,44 @@ void TestConsoleWidget::longLinesAreCut()
     QVERIFY(lines.first().startsWith(u"[0.000s] "_s));
     QVERIFY(!lines.last().contains(emoji));
     QVERIFY(!lines.last().at(lines.last().size() - 2).isHighSurrogate());
+}
+
+// A full queue of long lines reaches the view over several flushes, none
+// laying out more than its share of characters, so the window keeps
+// answering; in the end every line is there in order.
+void TestConsoleWidget::longLinesReachTheViewInPieces()
+{
+    QFETCH(QString, type);
+    Console console(type);
+    auto *view = console->findChild<QTextEdit *>();
+    const QString longText = QString(3 * 1024 * 1024, u'z');
+    for (int i = 1; i <= 300; ++i) {
+        if (console.errors)
+            console.errors->appendError(i, u"E%1"_s.arg(i), longText);
+        else
+            console.messages->appendMessage(i, longText);
+    }
+    const int perFlush = int(ConsoleWidget::flushCharacters / ConsoleWidget::maxLineLength) + 1;
+    // Lines in the view, without flushing.
+    const auto inView = [view] {
+        return view->document()->isEmpty() ? 0 : view->document()->blockCount();
+    };
+    // The growth of the view at each change, as the flushes make them.
+    QList<int> steps;
+    int shown = 0;
+    connect(view->document(), &QTextDocument::contentsChanged, this, [&] {
+        if (inView() > shown)
+            steps.append(inView() - shown);
+        shown = inView();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(inView(), 300, 30000);
+    QVERIFY(steps.size() > 1);
+    QVERIFY2(*std::max_element(steps.cbegin(), steps.cend()) <= perFlush,
+             qPrintable(u"%1 lines at once"_s.arg(*std::max_element(steps.cbegin(), steps.cend()))));
+    const QStringList lines = console->lines();
+    QCOMPARE(lines.size(), 300);
+    QVERIFY(lines.first().startsWith(u"[1.000s] "_s));
+    QVERIFY(lines.last().startsWith(u"[300.000s] "_s));
 }
 
 void TestConsoleWidget::clearLines()
