@@ -79,9 +79,13 @@ QByteArray LayoutController::fingerprint() const
 {
     QJsonArray items;
     // Without renumbering the stacking order: looking must not change it.
-    const QList<LayoutItemRecord> records = SceneLayout::records(m_scene);
-    for (const LayoutItemRecord &record : records)
-        items.append(LayoutFile::itemToJson(record));
+    // What counts is the order, not the z-values: undo and redo put back
+    // values a save has since renumbered.
+    QList<LayoutItemRecord> records = SceneLayout::records(m_scene);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        records[i].z = double(records.size() - 1 - i);
+        items.append(LayoutFile::itemToJson(records[i]));
+    }
     return QJsonDocument(items).toJson(QJsonDocument::Compact);
 }
 

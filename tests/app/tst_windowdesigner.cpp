@@ -124,6 +124,7 @@ private slots:
     void editActionsNameTheirKeys();
     void undoKeysThroughTheWindow();
     void loadingStartsWithoutHistory();
+    void undoneBackToTheSavedDashboardClosesWithoutAsking();
     void helpListsTheGestures();
     void newGesturesBuildTheSameDashboard();
 
@@ -241,6 +242,34 @@ void TestWindowDesigner::loadingStartsWithoutHistory()
     design.gestures.key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(design.window.designScene()->dashboardItems().size(), 1);
     QCOMPARE(design.topItem()->pos(), QPointF(300, 0));
+}
+
+// Undo and redo that bring the dashboard back to what was saved leave
+// nothing to save, though the z-values they put back are not the ones the
+// save renumbered.
+void TestWindowDesigner::undoneBackToTheSavedDashboardClosesWithoutAsking()
+{
+    DesignWindow design(m_project);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    DashboardItem *bottom = design.window.designScene()->dashboardItems().last();
+    design.gestures.chooseFromMenu(bottom, u"Bring to Front"_s, {20, 20});
+    QCOMPARE(design.topItem(), bottom);
+    design.save(m_dir.filePath(u"saved.json"_s));
+    design.gestures.key(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(design.topItem() != bottom);
+    design.gestures.key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(design.topItem(), bottom);
+
+    bool asked = false;
+    QTimer *watcher = whenShown<QMessageBox>([&](QMessageBox *box) {
+        asked = true;
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(design.window.close());
+    delete watcher;
+    QVERIFY(!asked);
 }
 
 void TestWindowDesigner::helpListsTheGestures()
