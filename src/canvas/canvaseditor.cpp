@@ -138,24 +138,25 @@ void CanvasEditor::clearHistory()
 
 DashboardItem *CanvasEditor::addWidget(const QString &typeName)
 {
-    beginChange();
-    DashboardItem *item = m_scene->addWidgetFromPalette(typeName);
-    if (item) {
-        item->setPos(freeSpot(item->itemSize(), item));
-        m_scene->clearSelection();
-        item->setSelected(m_scene->designMode());
-    }
-    endChange(u"Add Widget"_s);
-    return item;
+    return addSelected(typeName, [this](const DashboardItem *item) {
+        return freeSpot(item->itemSize(), item);
+    });
 }
 
 DashboardItem *CanvasEditor::addWidgetAt(const QString &typeName, const QPointF &scenePos)
 {
+    const int grid = m_scene->gridSize();
+    const QPointF corner(snapNearest(scenePos.x(), grid), snapNearest(scenePos.y(), grid));
+    return addSelected(typeName, [corner](const DashboardItem *) { return corner; });
+}
+
+DashboardItem *CanvasEditor::addSelected(
+    const QString &typeName, const std::function<QPointF(const DashboardItem *)> &corner)
+{
     beginChange();
     DashboardItem *item = m_scene->addWidgetFromPalette(typeName);
     if (item) {
-        const int grid = m_scene->gridSize();
-        item->setPos(snapNearest(scenePos.x(), grid), snapNearest(scenePos.y(), grid));
+        item->setPos(corner(item));
         m_scene->clearSelection();
         item->setSelected(m_scene->designMode());
     }

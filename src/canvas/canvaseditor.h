@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <functional>
 #include <optional>
 
 #include "canvas/canvaschange.h"
@@ -83,6 +84,10 @@ protected:
 
 private:
     bool editing() const;
+    // A new widget, its corner where corner says, selected alone; one step
+    // of the history.
+    DashboardItem *addSelected(const QString &typeName,
+                               const std::function<QPointF(const DashboardItem *)> &corner);
     bool dragEvent(QGraphicsSceneDragDropEvent *event);
     void selectOnPress(const QGraphicsSceneMouseEvent *event);
     bool dragSelection(QGraphicsSceneMouseEvent *event);

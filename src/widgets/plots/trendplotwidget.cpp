@@ -387,10 +387,15 @@ void TrendPlotWidget::addMarker(const QPoint &pos, const QPoint &globalPos, bool
     // Opened once this press is over, so that the pop-up is not closed by
     // the release of the button that made it.
     QTimer::singleShot(0, this, [this, id = marker.id, globalPos] {
-        for (qsizetype i = 0; i < m_config.markers.size(); ++i)
-            if (m_config.markers[i].id == id)
-                openLabelEditor(int(i), globalPos);
+        openLabelEditor(int(markerIndex(id)), globalPos);
     });
+}
+
+qsizetype TrendPlotWidget::markerIndex(quint64 id) const
+{
+    const auto found = std::find_if(m_config.markers.cbegin(), m_config.markers.cend(),
+                                    [id](const Marker &marker) { return marker.id == id; });
+    return found == m_config.markers.cend() ? -1 : found - m_config.markers.cbegin();
 }
 
 void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
@@ -400,12 +405,11 @@ void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
     const quint64 id = m_config.markers[index].id;
     auto *editor = new MarkerLabelEditor(this, m_config.markers[index].label,
                                          [this, id](const QString &label) {
-        for (Marker &marker : m_config.markers) {
-            if (marker.id == id) {
-                marker.label = label;
-                update();
-            }
-        }
+        const qsizetype at = markerIndex(id);
+        if (at < 0)
+            return;
+        m_config.markers[at].label = label;
+        update();
     });
     editor->popUpAt(globalPos);
 }

@@ -106,6 +106,8 @@ private:
     void addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled);
     void runMarkerMenu(const QPoint &globalPos);
     void numberMarkers();
+    // Where the marker of that identity is in the list, -1 once it is gone.
+    qsizetype markerIndex(quint64 id) const;
     void refresh();
 
     void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
