@@ -107,9 +107,11 @@ void TestCliRecord::stopSignalWritesEverything()
     QVERIFY(pty.write(device));
     // Every line taken in by the recorder before it is told to stop; the
     // child may still be starting on a busy machine.
+    // The terminal's queue reads empty for a moment while the kernel still
+    // moves written bytes into it, so empty must hold over a few polls.
     QDeadlineTimer drained(30000);
-    while (pty.pendingInput() != 0 && !drained.hasExpired())
-        QTest::qWait(10);
+    for (int emptyPolls = 0; emptyPolls < 5 && !drained.hasExpired(); QTest::qWait(10))
+        emptyPolls = pty.pendingInput() == 0 ? emptyPolls + 1 : 0;
     QCOMPARE(pty.pendingInput(), 0);
     QCOMPARE(::kill(pid_t(recorder.process.processId()), signalNumber), 0);
     QVERIFY(recorder.process.waitForFinished(10000));
