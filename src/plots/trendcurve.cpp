@@ -58,6 +58,17 @@ std::optional<LinearEntry> linearEntry(const TrendHistory::Buffer &buffer, qint6
 qsizetype stepStart(const TrendHistory::Buffer &buffer, qint64 start)
 {
     const qsizetype count = qsizetype(buffer.size());
+    if (buffer.inOrder()) {
+        const qsizetype h = TrendHistory::firstAtOrAfter(buffer, start);
+        for (qsizetype i = h - 1; i >= 0; --i) {
+            if (drawable(buffer[i]))
+                return i;
+        }
+        qsizetype i = h;
+        while (i < count && !drawable(buffer[i]))
+            ++i;
+        return i;
+    }
     qsizetype last = -1;
     qsizetype i = 0;
     for (; i < count; ++i) {
@@ -296,20 +307,62 @@ private:
 };
 } // namespace
 
+namespace {
+// A walk for lines near some pixel columns starts this many columns before
+// them and ends this many after: lines of a column depend on its
+// neighbours, and the column the walk starts in lacks its earlier samples.
+constexpr int walkMargin = 4;
+
+// Where the walk for lines from column firstX on starts: the last sample a
+// curve draws before the time of a column walkMargin to the left, when
+// that lies inside the window; -1 when the walk starts at the window start.
+qsizetype walkStart(const TrendHistory::Buffer &buffer, const TrendScale &scale, int firstX)
+{
+    if (!buffer.inOrder() || firstX <= scale.plot().left() + walkMargin)
+        return -1;
+    qsizetype p = TrendHistory::firstAtOrAfter(buffer, scale.timeAtX(firstX - walkMargin)) - 1;
+    while (p >= 0 && !drawable(buffer[p]))
+        --p;
+    return p >= 0 && buffer[p].tMs >= scale.windowStartMs() ? p : -1;
+}
+
+// The last time the walk for lines up to column endX - 1 needs: that of the
+// column walkMargin to the right, or the window end.
+qint64 walkEnd(const TrendScale &scale, int endX)
+{
+    if (endX > scale.plot().right() - walkMargin)
+        return scale.windowEndMs();
+    return scale.timeAtX(endX + walkMargin);
+}
+} // namespace
+
 void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                   QList<QLine> &lines)
+                                   QList<QLine> &lines, int firstX, int endX)
 {
     lines.clear();
     const qint64 start = scale.windowStartMs();
-    const auto entry = linearEntry(buffer, start);
-    if (!entry)
-        return;
-    CurveColumns columns(scale, lines, CurveColumns::Style::Linear);
     const qint64 end = scale.windowEndMs();
-    double lastValue = entry->edge;
-    columns.addValue(start, lastValue);
+    const qint64 stop = walkEnd(scale, endX);
+    CurveColumns columns(scale, lines, CurveColumns::Style::Linear);
+    qsizetype next = walkStart(buffer, scale, firstX);
+    double lastValue = 0;
+    if (next >= 0) {
+        lastValue = buffer[next].value;
+        columns.addValue(buffer[next].tMs, lastValue);
+        ++next;
+    } else {
+        const auto entry = linearEntry(buffer, start);
+        if (!entry)
+            return;
+        next = entry->next;
+        lastValue = entry->edge;
+        columns.addValue(start, lastValue);
+    }
+    // Past the end of the columns asked for, one more sample gives the last
+    // of them its join to the right.
+    bool stopped = false;
     buffer.walkFrom(
-        entry->next,
+        next,
         [&](const TrendHistory::Sample &s) {
             if (!drawable(s))
                 return true;
@@ -317,7 +370,8 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
                 return false;
             columns.addValue(s.tMs, s.value);
             lastValue = s.value;
-            return true;
+            stopped = s.tMs > stop;
+            return !stopped;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
             if (!run.drawable)
@@ -326,24 +380,30 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
                 return false;
             columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
             lastValue = run.last;
-            return true;
+            stopped = run.tMs > stop;
+            return !stopped;
         });
     // Held to the right edge.
-    columns.addAt(scale.plot().right(), lastValue);
+    if (!stopped)
+        columns.addAt(scale.plot().right(), lastValue);
     columns.finish();
 }
 
 void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                 QList<QLine> &lines)
+                                 QList<QLine> &lines, int firstX, int endX)
 {
     lines.clear();
     const qint64 start = scale.windowStartMs();
     const qint64 end = scale.windowEndMs();
-    const qsizetype j = stepStart(buffer, start);
+    const qint64 stop = walkEnd(scale, endX);
+    qsizetype j = walkStart(buffer, scale, firstX);
+    if (j < 0)
+        j = stepStart(buffer, start);
     if (j == qsizetype(buffer.size()))
         return;
     CurveColumns columns(scale, lines, CurveColumns::Style::Step);
     columns.addValue(std::max(buffer[j].tMs, start), buffer[j].value);
+    bool stopped = false;
     buffer.walkFrom(
         j + 1,
         [&](const TrendHistory::Sample &s) {
@@ -353,7 +413,8 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
                 return false;
             if (s.tMs >= start)
                 columns.addValue(s.tMs, s.value);
-            return true;
+            stopped = s.tMs > stop;
+            return !stopped;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
             if (!run.drawable)
@@ -362,8 +423,10 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
                 return false;
             if (run.tMs >= start)
                 columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-            return true;
+            stopped = run.tMs > stop;
+            return !stopped;
         });
     columns.finish();
-    columns.holdTo(scale.plot().right());
+    if (!stopped)
+        columns.holdTo(scale.plot().right());
 }

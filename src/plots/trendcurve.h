@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <climits>
+
 class TrendScale;
 
 // The pixel geometry of one trend curve, in two forms per style. The
@@ -31,8 +33,12 @@ public:
     // the first of the next. A joining line whose ends both lie strictly
     // inside the vertical span of both columns is left out: the two vertical
     // strokes already cover it.
+    // Given the logical pixel columns firstX .. endX - 1, only the lines
+    // that can cover pixels there need to be right: the walk then starts and
+    // stops a few columns around them, so its cost follows the columns
+    // asked for (buffers out of order are walked from the window start).
     static void columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                  QList<QLine> &lines);
+                                  QList<QLine> &lines, int firstX = INT_MIN, int endX = INT_MAX);
 
     // Step style, literal: horizontal holds and vertical jumps, one line per
     // stroke.
@@ -42,5 +48,5 @@ public:
     // column merged into one vertical line spanning them. A stamp stepping
     // back moves the pen left without a hold, as in the literal form.
     static void columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
-                                QList<QLine> &lines);
+                                QList<QLine> &lines, int firstX = INT_MIN, int endX = INT_MAX);
 };

@@ -78,6 +78,8 @@ std::optional<std::pair<double, double>> TrendHistory::Buffer::extentFrom(qsizet
 
 void TrendHistory::Buffer::append(const Sample &sample)
 {
+    if (!m_samples.empty() && sample.tMs < m_samples.back().tMs)
+        ++m_descents;
     m_samples.push_back(sample);
     addExtremes(m_frontIndex + qint64(m_samples.size()) - 1, sample.value);
     if (!m_runs.empty() && m_runs.back().tMs == sample.tMs)
@@ -88,6 +90,8 @@ void TrendHistory::Buffer::append(const Sample &sample)
 
 void TrendHistory::Buffer::popFront()
 {
+    if (m_samples.size() > 1 && m_samples[1].tMs < m_samples[0].tMs)
+        --m_descents;
     m_samples.pop_front();
     if (!m_maxima.empty() && m_maxima.front().index == m_frontIndex)
         m_maxima.pop_front();
@@ -100,6 +104,9 @@ void TrendHistory::Buffer::popFront()
 
 void TrendHistory::Buffer::popBack()
 {
+    const qsizetype n = qsizetype(m_samples.size());
+    if (n > 1 && m_samples[n - 1].tMs < m_samples[n - 2].tMs)
+        --m_descents;
     m_samples.pop_back();
     if (--m_runs.back().count == 0)
         m_runs.pop_back();
@@ -115,7 +122,12 @@ void TrendHistory::Buffer::settle(Run &run, qsizetype firstIndex)
 
 void TrendHistory::append(const QString &base, qint64 stampMs, double value)
 {
-    m_buffers[base].append(Sample{stampMs, value});
+    auto it = m_buffers.find(base);
+    if (it == m_buffers.end()) {
+        it = m_buffers.insert(base, Buffer());
+        ++m_revision;
+    }
+    it->append(Sample{stampMs, value});
 }
 
 bool TrendHistory::store(const QString &base, qint64 stampMs, double value, bool sampleAndHold)
@@ -161,6 +173,7 @@ void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
 
 void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
 {
+    ++m_revision;
     for (Buffer &buffer : m_buffers) {
         bool removed = false;
         while (!buffer.empty() && buffer.back().tMs > ms) {
@@ -181,6 +194,7 @@ void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
 
 void TrendHistory::clear()
 {
+    ++m_revision;
     m_buffers.clear();
 }
 

@@ -60,6 +60,9 @@ public:
         const_iterator end() const { return m_samples.end(); }
 
         const std::deque<Run> &runs() const { return m_runs; }
+        // Whether the stamps ascend (a clock set back or a recording whose
+        // times run backwards leaves a descent until it is pruned away).
+        bool inOrder() const { return m_descents == 0; }
 
         // Lowest and highest finite value of the samples from index from on;
         // empty when none is finite. Answered from the suffix extremes kept
@@ -119,6 +122,7 @@ public:
         std::deque<Extreme> m_maxima;
         std::deque<Extreme> m_minima;
         qint64 m_frontIndex = 0; // index of m_samples.front()
+        qsizetype m_descents = 0; // neighbours whose stamps descend
     };
 
     // Whether a curve draws the value: an infinity has no height to be drawn
@@ -147,6 +151,12 @@ public:
     // ending at ms.
     void rewindTo(qint64 ms, qint64 windowMs);
     void clear();
+
+    // Changes whenever the samples change other than by new samples joining
+    // the end of a buffer or old ones leaving its front (a new buffer, a
+    // rewind, a clear): curves drawn from the samples before can then be kept
+    // and only extended.
+    quint64 revision() const { return m_revision; }
 
     // The buffer of a base name, or null when nothing was stored for it.
     const Buffer *buffer(const QString &base) const;
@@ -196,4 +206,5 @@ private:
     void append(const QString &base, qint64 stampMs, double value);
 
     QHash<QString, Buffer> m_buffers;
+    quint64 m_revision = 0;
 };

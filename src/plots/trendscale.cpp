@@ -62,8 +62,31 @@ TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo,
     m_shrunkSpan = m_hi * m_shrink - m_shrunkLo;
 }
 
+TrendScale TrendScale::columnAligned(const QRect &plot, qint64 nowMs, int windowMs, double lo,
+                                     double hi)
+{
+    TrendScale scale(plot, nowMs, windowMs, lo, hi);
+    const double msPerColumn = double(scale.m_window) / scale.m_xScale;
+    const double endColumn = std::ceil(double(nowMs) / msPerColumn);
+    // Column indices are whole numbers of a double well below 2^53, and the
+    // times of columns must fit a qint64.
+    constexpr double exactColumns = 4503599627370496.0; // 2^52
+    if (!(std::abs(endColumn) < exactColumns) || !(std::abs(endColumn * msPerColumn) < 9.0e18))
+        return scale;
+    scale.m_aligned = true;
+    scale.m_msPerColumn = msPerColumn;
+    scale.m_endColumn = endColumn;
+    return scale;
+}
+
 qint64 TrendScale::timeAtX(int x) const
 {
+    if (m_aligned) {
+        const double column =
+            m_endColumn - m_xScale
+            + std::clamp(double(x) - double(m_plot.left()), 0.0, m_xScale);
+        return std::clamp(qint64(std::llround(column * m_msPerColumn)), m_start, m_now);
+    }
     qint64 s = m_now - m_start;
     if (s < 2)
         s = 1;

@@ -34,6 +34,15 @@ public:
     // to the next larger double where adding 1 changes nothing). Bounds
     // beyond the largest double are taken as the largest.
     TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi);
+    // The same window with times placed on a grid of pixel columns fixed in
+    // time (column c holds the times nearest c x windowMs / (width - 1)),
+    // the right edge on the first column at or after nowMs. A time then
+    // keeps its column from one paint to the next while the window moves by
+    // whole columns, so a curve drawn once only moves. Which times the
+    // window holds is unchanged: nowMs - windowMs to nowMs. Times far beyond
+    // what a double counts exactly in columns get the plain scale.
+    static TrendScale columnAligned(const QRect &plot, qint64 nowMs, int windowMs, double lo,
+                                    double hi);
 
     const QRect &plot() const { return m_plot; }
     qint64 nowMs() const { return m_now; }
@@ -60,8 +69,17 @@ public:
     int xOfTime(qint64 tMs) const
     {
         // In doubles: times at the ends of qint64 must not overflow.
-        return xForFraction((double(tMs) - double(m_start)) / double(m_window));
+        if (!m_aligned)
+            return xForFraction((double(tMs) - double(m_start)) / double(m_window));
+        // Columns counted back from the right edge; both ends are whole
+        // numbers, so a time lands on the same column in every window.
+        const double back = m_endColumn - std::floor(double(tMs) / m_msPerColumn + 0.5);
+        return m_plot.left() + int(m_xScale - std::clamp(back, 0.0, m_xScale));
     }
+    // Whether the window ends on the column grid (columnAligned), and the
+    // index of the grid column at its right edge.
+    bool aligned() const { return m_aligned; }
+    double endColumn() const { return m_endColumn; }
     // NaN maps to the bottom edge; values outside the range are clamped.
     int yOfValue(double value) const
     {
@@ -110,4 +128,7 @@ private:
     double m_shrunkLo;
     double m_shrunkSpan;
     double m_xScale;
+    bool m_aligned = false;
+    double m_msPerColumn = 1.0;
+    double m_endColumn = 0.0;
 };

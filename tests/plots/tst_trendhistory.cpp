@@ -164,6 +164,44 @@ private slots:
         QCOMPARE(times(history.buffer(u"a"_s)), kept);
     }
 
+    // A stamp stepping back leaves the buffer out of order until the older
+    // stamps are pruned or rewound away; only what is not an append in time
+    // order or a prune changes the revision.
+    void orderAndRevision()
+    {
+        TrendHistory history;
+        const auto buffer = [&] { return history.buffer(u"a"_s); };
+        history.store(u"a"_s, 1000, 1, false);
+        const quint64 created = history.revision();
+        history.store(u"a"_s, 2000, 2, false);
+        history.store(u"a"_s, 3000, 3, false);
+        QVERIFY(buffer()->inOrder());
+        QCOMPARE(history.revision(), created);
+        history.store(u"a"_s, 2500, 4, false); // the clock set back
+        history.store(u"a"_s, 2600, 5, false);
+        QVERIFY(!buffer()->inOrder());
+        history.prune(12700, 10000); // 1000 leaves, 3000 stays
+        QVERIFY(!buffer()->inOrder());
+        history.prune(13001, 10000); // only 2600 is left
+        QCOMPARE(buffer()->size(), 1u);
+        QVERIFY(buffer()->inOrder());
+        QCOMPARE(history.revision(), created);
+
+        history.store(u"a"_s, 3500, 6, false);
+        history.store(u"a"_s, 3000, 7, false);
+        QVERIFY(!buffer()->inOrder());
+        history.rewindTo(2900, 10000);
+        QCOMPARE(buffer()->size(), 1u);
+        QVERIFY(buffer()->inOrder());
+        QVERIFY(history.revision() != created);
+        const quint64 rewound = history.revision();
+        history.store(u"b"_s, 3000, 1, false);
+        QVERIFY(history.revision() != rewound);
+        const quint64 added = history.revision();
+        history.clear();
+        QVERIFY(history.revision() != added);
+    }
+
     void visibleExtent()
     {
         TrendHistory history;

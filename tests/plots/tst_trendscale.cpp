@@ -177,6 +177,47 @@ private slots:
         QCOMPARE(TrendScale::divisions(7), 7);
     }
 
+    // On the column grid a time keeps its column, counted from the right
+    // edge in whole columns, however far the window moves; the window still
+    // holds exactly the times up to now, and the time under a column maps
+    // back to it.
+    void columnAligned_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("windowMs");
+        QTest::addColumn<qint64>("now");
+        QTest::newRow("wider than the window's ms") << 2000 << 1000 << qint64(5000);
+        QTest::newRow("many ms per column") << 388 << 10000 << qint64(1766000000000);
+        QTest::newRow("one column") << 2 << 10000 << qint64(-7777);
+    }
+    void columnAligned()
+    {
+        QFETCH(int, width);
+        QFETCH(int, windowMs);
+        QFETCH(qint64, now);
+        const QRect plot(40, 10, width, 100);
+        const TrendScale first = TrendScale::columnAligned(plot, now, windowMs, 0, 1);
+        QVERIFY(first.aligned());
+        QCOMPARE(first.windowEndMs(), now);
+        QCOMPARE(first.windowStartMs(), now - windowMs);
+        for (const qint64 step : {qint64(1), qint64(7), qint64(333), qint64(windowMs / 3)}) {
+            const TrendScale later = TrendScale::columnAligned(plot, now + step, windowMs, 0, 1);
+            const double moved = later.endColumn() - first.endColumn();
+            QVERIFY(moved >= 0 && moved == std::floor(moved));
+            for (qint64 t = now - windowMs / 2; t <= now; t += 1 + windowMs / 97) {
+                if (first.xOfTime(t) > plot.left() && later.xOfTime(t) > plot.left())
+                    QCOMPARE(first.xOfTime(t) - later.xOfTime(t), int(moved));
+            }
+        }
+        QCOMPARE(first.xOfTime(now - windowMs - 1), plot.left());
+        QVERIFY(first.xOfTime(now) >= plot.right() - 1);
+        for (int x = plot.left() + 1; x < plot.right() && windowMs / width > 1; x += 13)
+            QCOMPARE(first.xOfTime(first.timeAtX(x)), x);
+        // Beyond what columns count exactly: the plain scale.
+        QVERIFY(!TrendScale::columnAligned(plot, std::numeric_limits<qint64>::max(), 1, 0, 1)
+                     .aligned());
+    }
+
     void drawnDivisions_data()
     {
         QTest::addColumn<int>("gridLines");

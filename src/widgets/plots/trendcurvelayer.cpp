@@ -82,12 +82,51 @@ void TrendCurveLayer::begin(const QRect &area, qreal devicePixelRatio)
         m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(m_ratio);
     m_image.fill(Qt::transparent);
+    startPainting();
+}
+
+bool TrendCurveLayer::beginMoved(const QRect &area, qreal devicePixelRatio, int columns)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const double shift = columns * ratio;
+    if (m_image.isNull() || ratio != m_ratio || shift != std::floor(shift) || columns < 0
+        || QPointF(area.left() - layerPad, area.top() - layerPad) != m_origin
+        || m_image.size()
+               != QSize(int(std::ceil((area.width() + 2 * layerPad) * m_ratio)),
+                        int(std::ceil((area.height() + 2 * layerPad) * m_ratio))))
+        return false;
+    const int width = m_image.width();
+    const int moved = int(std::min<double>(shift, width));
+    for (int y = 0; y < m_image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(m_image.scanLine(y));
+        std::copy(line + moved, line + width, line);
+        std::fill(line + width - moved, line + width, 0u);
+    }
+    startPainting();
+    return true;
+}
+
+void TrendCurveLayer::startPainting()
+{
     m_painter.begin(&m_image);
     m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.translate(-m_origin);
     m_bits = reinterpret_cast<quint32 *>(m_image.bits());
     m_stride = m_image.bytesPerLine() / 4;
     m_height = m_image.height();
+    m_drawnFirst = 0;
+    m_drawnEnd = m_image.width();
+}
+
+void TrendCurveLayer::redrawColumns(int first, int end)
+{
+    m_drawnFirst = std::clamp(int(std::floor((first - m_origin.x()) * m_ratio)), 0, m_image.width());
+    m_drawnEnd =
+        std::clamp(int(std::ceil((end - m_origin.x()) * m_ratio)), m_drawnFirst, m_image.width());
+    for (int y = 0; y < m_height; ++y)
+        std::fill_n(m_bits + y * m_stride + m_drawnFirst, m_drawnEnd - m_drawnFirst, 0u);
+    m_painter.setClipRect(QRectF(m_origin.x() + m_drawnFirst / m_ratio, m_origin.y(),
+                                 (m_drawnEnd - m_drawnFirst) / m_ratio, m_height / m_ratio));
 }
 
 void TrendCurveLayer::end(QPainter &target)
@@ -100,9 +139,9 @@ QRectF TrendCurveLayer::toDevice(const QRectF &area) const
 {
     // Clamped edge by edge (areas are normalised): what lies outside the
     // layer comes out empty.
-    const double left = std::max((area.left() - m_origin.x()) * m_ratio, 0.0);
+    const double left = std::max((area.left() - m_origin.x()) * m_ratio, double(m_drawnFirst));
     const double top = std::max((area.top() - m_origin.y()) * m_ratio, 0.0);
-    const double right = std::min((area.right() - m_origin.x()) * m_ratio, double(m_image.width()));
+    const double right = std::min((area.right() - m_origin.x()) * m_ratio, double(m_drawnEnd));
     const double bottom = std::min((area.bottom() - m_origin.y()) * m_ratio, double(m_height));
     return QRectF(left, top, right - left, bottom - top);
 }
@@ -166,8 +205,8 @@ void TrendCurveLayer::beginCurve(const QColor &colour)
 
 bool TrendCurveLayer::makePending(int first, int end)
 {
-    first = std::max(first, 0);
-    end = std::min(end, m_image.width());
+    first = std::max(first, m_drawnFirst);
+    end = std::min(end, m_drawnEnd);
     if (end <= first || end - first > pendingColumns - pendingBehind)
         return false;
     if (!m_anyPending) {
@@ -264,6 +303,8 @@ void TrendCurveLayer::addSegment(const QPointF &from, const QPointF &to, double 
     const double midHigh = steep ? std::max(a.y(), b.y()) : std::max(a.x(), b.x());
     const int firstColumn = int(std::floor(steep ? x0 - half : x0));
     const int endColumn = int(std::ceil(steep ? x1 + half : x1));
+    if (outsideDrawn(firstColumn, endColumn))
+        return;
     if (!makePending(firstColumn, endColumn)) {
         QPen pen(QColor::fromRgba(qUnpremultiply(m_curveColour)), width, Qt::SolidLine,
                  Qt::FlatCap);

@@ -19,6 +19,17 @@ public:
     // Starts a transparent layer over area (logical pixels of the target,
     // grown by a few pixels for the pen) at the target's device pixel ratio.
     void begin(const QRect &area, qreal devicePixelRatio);
+    // Starts over the layer of the last paint instead, its pixels moved left
+    // by columns logical pixels: what moves out is dropped, what moves in is
+    // transparent. False, with nothing begun, when that layer does not fit:
+    // another area or pixel ratio, or a ratio that does not move whole
+    // device pixels.
+    bool beginMoved(const QRect &area, qreal devicePixelRatio, int columns);
+    // Clears the logical columns first .. end - 1 of the target and limits
+    // what is drawn from now on to them, until the next call or end(); a
+    // stroke outside them changes nothing. Pixels are covered exactly as
+    // without the limit, so a layer redrawn in parts equals one drawn whole.
+    void redrawColumns(int first, int end);
     // Lays the layer over the target and ends it.
     void end(QPainter &target);
 
@@ -53,6 +64,7 @@ private:
     // strokes that reach back past the vertical ones.
     static constexpr int pendingBehind = 2;
 
+    void startPainting();
     QRectF toDevice(const QRectF &area) const;
     QPointF toDevice(const QPointF &point) const;
     // Makes the device columns first .. end - 1 pending, blending the columns
@@ -74,8 +86,16 @@ private:
     // Writes the device rows first .. end - 1 of a column with one source.
     void writeRows(int column, int first, int end, quint32 source);
 
+    // The device columns drawing is limited to (redrawColumns).
+    bool outsideDrawn(int first, int end) const
+    {
+        return end <= m_drawnFirst || first >= m_drawnEnd;
+    }
+
     QImage m_image;
     QPainter m_painter;
+    int m_drawnFirst = 0;
+    int m_drawnEnd = 0;
     QPointF m_origin;
     qreal m_ratio = 1.0;
 

@@ -374,7 +374,8 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
 void TrendPlotWidget::addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled)
 {
     const QRect plot = plotRect();
-    const TrendScale scale(plot, nowMs(), m_config.timeWindowMs, 0.0, 1.0);
+    const TrendScale scale =
+        TrendScale::columnAligned(plot, nowMs(), m_config.timeWindowMs, 0.0, 1.0);
     Marker marker;
     marker.kind = m_externalClock ? Marker::Data : Marker::Screen;
     marker.tMs = scale.timeAtX(pos.x());
@@ -497,7 +498,9 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
         painter.fillRect(rect(), background);
         return;
     }
-    const TrendScale scale(plot, now, m_config.timeWindowMs, lo, hi);
+    // Times on a grid of columns (see columnAligned), so that the curves of
+    // the last paint can be moved along instead of drawn anew.
+    const TrendScale scale = TrendScale::columnAligned(plot, now, m_config.timeWindowMs, lo, hi);
 
     // A layout may give the widget any size, and a view may show only part
     // of it: the images of a paint cover only the part being painted.
@@ -632,19 +635,18 @@ void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
     const QRect area = scale.plot() & visible;
     if (area.isEmpty())
         return;
-    m_curvePainter.begin(painter, area);
+    m_curves.clear();
     for (qsizetype k = 0; k < bases.size(); ++k) {
         const QString &base = bases[k];
         const TrendHistory::Buffer *buffer = m_history.buffer(base);
         if (m_hiddenChannels.contains(base) || !buffer || buffer->empty())
             continue;
-        const QPen pen = plotPen(seriesColor(k), 1.5);
-        if (m_config.sampleAndHold)
-            m_curvePainter.drawStep(*buffer, scale, pen);
-        else
-            m_curvePainter.drawLinear(*buffer, scale, pen);
+        m_curves.append({buffer, plotPen(seriesColor(k), 1.5)});
     }
-    m_curvePainter.end();
+    m_curvePainter.drawCurves(painter, area, scale, m_curves,
+                              m_config.sampleAndHold ? TrendCurvePainter::Style::Step
+                                                     : TrendCurvePainter::Style::Linear,
+                              m_history.revision());
 }
 
 void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,

@@ -155,6 +155,7 @@ private:
     // band is never narrower than leftAxis.
     int m_labelAxisWidth = 0;
     TrendCurvePainter m_curvePainter;
+    QList<TrendCurvePainter::Curve> m_curves;
     // What the backdrop image was drawn for: the background, border, grid,
     // axis lines and time labels depend on nothing else, so a plot whose
     // size and settings stay the same copies them instead of drawing them.
