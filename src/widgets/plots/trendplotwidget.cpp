@@ -490,8 +490,14 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     // The value labels depend only on the plot area's rows, which the axis
     // band's width does not change; the band then widens to fit them.
     const QFontMetrics metrics(m_font);
-    const auto valueLabels = TrendAxisLabels::valueLabels(
-        TrendScale(configured, now, m_config.timeWindowMs, lo, hi), m_config.gridLines, metrics);
+    const ValueLabelsKey labelsKey{configured, lo, hi, m_config.gridLines, m_font.key()};
+    if (!(labelsKey == m_valueLabelsKey)) {
+        m_valueLabels = TrendAxisLabels::valueLabels(
+            TrendScale(configured, now, m_config.timeWindowMs, lo, hi), m_config.gridLines,
+            metrics);
+        m_valueLabelsKey = labelsKey;
+    }
+    const QList<TrendAxisLabels::Label> &valueLabels = m_valueLabels;
     fitAxisTo(valueLabels, metrics);
     const QRect plot = plotRect();
     if (plot.width() == 0) {
@@ -505,8 +511,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     // A layout may give the widget any size, and a view may show only part
     // of it: the images of a paint cover only the part being painted.
     const QRect visible = event->rect() & rect();
-    drawBackdrop(painter, scale, background, visible);
-    drawAxes(painter, scale, valueLabels);
+    drawBackdrop(painter, scale, background, visible, valueLabels);
     drawCurves(painter, scale, bases, visible);
     drawHover(painter, scale, bases);
     TrendMarkers::draw(painter, m_config.markers, scale, TrendScale::layoutPixels(m_config.margin));
@@ -521,14 +526,22 @@ bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
            && gridLines == other.gridLines && windowMs == other.windowMs && font == other.font;
 }
 
+bool TrendPlotWidget::ValueLabelsKey::operator==(const ValueLabelsKey &other) const
+{
+    return plot == other.plot && lo == other.lo && hi == other.hi && gridLines == other.gridLines
+           && font == other.font;
+}
+
 void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
-                                   const QColor &background, const QRect &visible)
+                                   const QColor &background, const QRect &visible,
+                                   const QList<TrendAxisLabels::Label> &valueLabels)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     // A translucent background lets what lies below show through: drawn
     // each time, over it.
     if (background.alpha() != 255) {
         drawStaticParts(painter, scale, background);
+        drawAxes(painter, scale, valueLabels);
         return;
     }
     const BackdropKey key{size(),
@@ -540,11 +553,11 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
                           m_config.gridLines,
                           m_config.timeWindowMs,
                           m_font.key()};
+    const QSize pixels(int(std::ceil(visible.width() * ratio)),
+                       int(std::ceil(visible.height() * ratio)));
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
         // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop = QImage(QSize(int(std::ceil(visible.width() * ratio)),
-                                  int(std::ceil(visible.height() * ratio))),
-                            QImage::Format_RGB32);
+        m_backdrop = QImage(pixels, QImage::Format_RGB32);
         m_backdrop.setDevicePixelRatio(ratio);
         QPainter backdrop(&m_backdrop);
         backdrop.setRenderHint(QPainter::Antialiasing, true);
@@ -552,8 +565,26 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
         backdrop.translate(-visible.topLeft());
         drawStaticParts(backdrop, scale, background);
         m_backdropKey = key;
+        m_axesKey = {};
     }
-    painter.drawImage(visible.topLeft(), m_backdrop);
+    // The axes (value labels, zero line, ticks) change with the value range
+    // only, which stays put over most paints: drawn over a copy of the
+    // backdrop that is kept until the range or the axis band changes, so
+    // the text is not laid out and drawn on every paint.
+    const AxesKey axesKey{scale.lo(), scale.hi(), axisWidth(), true};
+    if (!(axesKey == m_axesKey)) {
+        if (m_axes.size() != m_backdrop.size())
+            m_axes = QImage(pixels, QImage::Format_RGB32);
+        m_axes.setDevicePixelRatio(ratio);
+        std::copy_n(m_backdrop.constBits(), m_backdrop.sizeInBytes(), m_axes.bits());
+        QPainter axes(&m_axes);
+        axes.setRenderHint(QPainter::Antialiasing, true);
+        axes.setFont(m_font);
+        axes.translate(-visible.topLeft());
+        drawAxes(axes, scale, valueLabels);
+        m_axesKey = axesKey;
+    }
+    painter.drawImage(visible.topLeft(), m_axes);
 }
 
 // Everything drawn before the curves that does not depend on the value range:

@@ -111,7 +111,7 @@ private:
     void refresh();
 
     void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
-                      const QRect &visible);
+                      const QRect &visible, const QList<TrendAxisLabels::Label> &valueLabels);
     void drawStaticParts(QPainter &painter, const TrendScale &scale,
                          const QColor &background) const;
     void drawGrid(QPainter &painter, const TrendScale &scale) const;
@@ -174,6 +174,33 @@ private:
     };
     BackdropKey m_backdropKey;
     QImage m_backdrop;
+    // What the axes drawn over a copy of the backdrop were drawn for.
+    struct AxesKey
+    {
+        double lo = 0;
+        double hi = 0;
+        int axisWidth = 0;
+        bool valid = false;
+        bool operator==(const AxesKey &other) const
+        {
+            return valid == other.valid && lo == other.lo && hi == other.hi
+                   && axisWidth == other.axisWidth;
+        }
+    };
+    AxesKey m_axesKey;
+    QImage m_axes;
+    // The value labels of the last paint and what they were placed for.
+    struct ValueLabelsKey
+    {
+        QRect plot;
+        double lo = 0;
+        double hi = 0;
+        int gridLines = 0;
+        QString font;
+        bool operator==(const ValueLabelsKey &other) const;
+    };
+    ValueLabelsKey m_valueLabelsKey;
+    QList<TrendAxisLabels::Label> m_valueLabels;
 
     QTimer *m_refreshTimer = nullptr;
     qint64 m_lastSampleMs = 0;

@@ -998,6 +998,45 @@ private slots:
 
     // A layout may store any size; a trend plot's images cover only what the
     // view shows of it, so a huge item costs no more than a small one.
+    // A plot painted again and again keeps its axes and curves between
+    // paints; whatever its range, labels and data did meanwhile, it shows
+    // what it shows once a change of size has made it draw everything anew.
+    void repaintedPlotEqualsPlotDrawnAnew_data()
+    {
+        QTest::addColumn<bool>("steps");
+        QTest::newRow("linear") << false;
+        QTest::newRow("step") << true;
+    }
+    void repaintedPlotEqualsPlotDrawnAnew()
+    {
+        QFETCH(bool, steps);
+        const auto plot = externalPlot({u"a"_s, u"b"_s}, {{u"sampleAndHold"_s, steps}});
+        const auto valueAt = [](int i) {
+            // A range that grows, falls back when its peak leaves the window,
+            // crosses zero and needs wider labels for a while.
+            double v = 5 * std::sin(i / 9.0) + (i % 17 == 0 ? 8 : 0);
+            if (i > 140 && i < 200)
+                v -= 12;
+            if (i > 260 && i < 300)
+                v *= 1e5;
+            return v;
+        };
+        for (int i = 0; i < 360; ++i) {
+            const double t = i * 0.05;
+            plot->setExternalTimeMs(qint64(t * 1000) + 3);
+            plot->setValueForSignalAt(u"a"_s, valueAt(i), t);
+            plot->setValueForSignalAt(u"b"_s, -valueAt(i) / 2, t);
+            const QImage kept = render(*plot);
+            if (i % 7 != 0)
+                continue;
+            // One pixel wider: another backdrop, other columns.
+            plot->resize(plot->width() + 1, plot->height());
+            render(*plot);
+            plot->resize(plot->width() - 1, plot->height());
+            QVERIFY2(render(*plot) == kept, qPrintable(QString::number(i)));
+        }
+    }
+
     void hugeItemPaintsOnlyWhatIsShown()
     {
         const auto peakResidentBytes = [] {
