@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
+#include <QStaticText>
 #include <QTimer>
 
 #include <algorithm>
@@ -725,6 +726,23 @@ void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
     painter.restore();
 }
 
+const QStaticText &TrendPlotWidget::legendText(const QString &text)
+{
+    // The legend's texts stay the same over paints: laid out once, drawn
+    // from the glyphs kept with them.
+    if (m_legendFont != m_font.key() || m_legendTexts.size() > 64) {
+        m_legendTexts.clear();
+        m_legendFont = m_font.key();
+    }
+    auto it = m_legendTexts.find(text);
+    if (it == m_legendTexts.end()) {
+        it = m_legendTexts.insert(text, QStaticText(text));
+        it->setTextFormat(Qt::PlainText);
+        it->prepare(QTransform(), m_font);
+    }
+    return *it;
+}
+
 void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
                                  const QStringList &bases)
 {
@@ -749,7 +767,8 @@ void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
                 text = info->label;
         }
         painter.setPen(plotPen(hidden ? QColor(150, 150, 150) : QColor(Qt::black)));
-        painter.drawText(textRect.bottomLeft(), text);
+        painter.drawStaticText(QPoint(textRect.left(), textRect.bottom() - metrics.ascent()),
+                               legendText(text));
         m_legendHits.append({swatch.united(textRect.adjusted(-2, 0, 120, 0)), base});
         y += 16;
     }

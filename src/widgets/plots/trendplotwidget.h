@@ -8,12 +8,14 @@
 #include "widgets/plots/trendcurvepainter.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
+#include <QStaticText>
 
 #include <limits>
 
@@ -121,6 +123,7 @@ private:
                     const QRect &visible);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
     void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
+    const QStaticText &legendText(const QString &text);
 
     // Height of the band above the plot area; not configurable.
     static constexpr int topPad = 24;
@@ -151,6 +154,8 @@ private:
     QSet<QString> m_hiddenChannels;
     quint64 m_lastMarkerId = 0;
     QList<QPair<QRect, QString>> m_legendHits;
+    QHash<QString, QStaticText> m_legendTexts;
+    QString m_legendFont;
     // Width of the axis band the value labels of the last paint needed; the
     // band is never narrower than leftAxis.
     int m_labelAxisWidth = 0;
