@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,13 +35,13 @@ DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
 {
     m_valueLabel->setFont(m_digitsFont);
     m_valueLabel->setAlignment(Qt::AlignCenter);
-    // The text's width must not widen the widget beyond its dashboard item.
-    m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_valueLabel);
+    // The digits fill the widget, whatever their text. Held at that size
+    // (see resizeEvent) a label taking a new text does not ask for a new
+    // layout, as it would once per value in a layout: that asks the canvas
+    // to lay out and resize the widget's item once more.
+    m_valueLabel->setFixedSize(size());
     m_valueLabel->installEventFilter(this);
+    enableOpaquePainting();
 }
 
 void DigitalDisplayWidget::setValue(double value)
@@ -167,17 +166,46 @@ void DigitalDisplayWidget::applyConfigForm()
 void DigitalDisplayWidget::resizeEvent(QResizeEvent *event)
 {
     DashboardWidget::resizeEvent(event);
+    m_valueLabel->setFixedSize(size());
     fitDigits();
 }
 
 void DigitalDisplayWidget::paintEvent(QPaintEvent *)
 {
     const QStringList entries = signalNames();
+    if (paintsOpaque()) {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), entries));
+        return;
+    }
     if (entries.isEmpty())
         return;
-    const SignalCaption caption = SignalCaption::fromEntry(entries.first());
-
     QPainter painter(this);
+    drawCaption(painter, entries.first());
+}
+
+const QImage &DigitalDisplayWidget::backdrop(qreal ratio, const QStringList &entries)
+{
+    BackdropKey key{size(),
+                    ratio,
+                    palette().color(QPalette::Window).rgba(),
+                    entries.isEmpty() ? QString() : entries.first(),
+                    font(),
+                    layoutDirection()};
+    if (m_backdrop.isNull() || key != m_backdropKey) {
+        m_backdrop = opaqueImage(ratio);
+        QPainter painter(&m_backdrop);
+        startAsWidget(painter);
+        if (!entries.isEmpty())
+            drawCaption(painter, entries.first());
+        m_backdropKey = std::move(key);
+    }
+    return m_backdrop;
+}
+
+void DigitalDisplayWidget::drawCaption(QPainter &painter, const QString &entry) const
+{
+    const SignalCaption caption = SignalCaption::fromEntry(entry);
     QFont captionFont = painter.font();
     captionFont.setPointSize(10);
     painter.setFont(captionFont);
