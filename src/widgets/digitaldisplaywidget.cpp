@@ -47,9 +47,10 @@ DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
 void DigitalDisplayWidget::setValue(double value)
 {
     // Values arrive at the device's line rate, many per event-loop turn;
-    // the label takes only the last of them, once per turn, since setting
-    // its text costs far more than formatting it.
-    m_pendingText = formatValue(value, m_decimalPlaces);
+    // the label takes only the last of them, once per turn, and only that
+    // one is formatted.
+    m_pendingValue = value;
+    m_pendingDecimals = m_decimalPlaces;
     if (m_showQueued || m_waitingForDraw)
         return;
     if (m_labelDrawn || !m_valueLabel->isVisible())
@@ -81,9 +82,10 @@ void DigitalDisplayWidget::showPendingValue()
 {
     m_showQueued = false;
     m_waitingForDraw = false;
-    if (m_pendingText == m_valueLabel->text())
+    const QString text = formatValue(m_pendingValue, m_pendingDecimals);
+    if (text == m_valueLabel->text())
         return;
-    m_valueLabel->setText(m_pendingText);
+    m_valueLabel->setText(text);
     m_labelDrawn = !m_valueLabel->isVisible();
     fitDigits();
 }

@@ -54,7 +54,9 @@ private:
     QLabel *m_valueLabel;
     QFont m_digitsFont; // the digits at their full size
     QFontMetrics m_digitsMetrics;
-    QString m_pendingText; // the latest value, shown on the next event-loop turn
+    // The latest value and its decimals, shown on the next event-loop turn.
+    double m_pendingValue = 0;
+    int m_pendingDecimals = 0;
     bool m_showQueued = false;
     // A shown label takes a new text only once it has drawn the one before:
     // a device sends far more values than a display has frames, and each
