@@ -231,7 +231,7 @@ const QImage &AnalogGaugeWidget::backdrop(qreal ratio, const QStringList &entrie
                     layoutDirection()};
     if (m_backdrop.isNull() || key != m_backdropKey) {
         const int side = std::min(width(), height());
-        m_backdrop = opaqueImage(ratio);
+        resetOpaqueImage(m_backdrop, ratio);
         QPainter painter(&m_backdrop);
         startAsWidget(painter);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -201,7 +201,7 @@ const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g)
                     g.margin,         g.lo,  g.hi,
                     layoutDirection()};
     if (m_backdrop.isNull() || key != m_backdropKey) {
-        m_backdrop = opaqueImage(ratio);
+        resetOpaqueImage(m_backdrop, ratio);
         QPainter painter(&m_backdrop);
         startAsWidget(painter);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -69,15 +69,17 @@ void DashboardWidget::updateOpaquePainting()
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
-QImage DashboardWidget::opaqueImage(qreal ratio) const
+void DashboardWidget::resetOpaqueImage(QImage &image, qreal ratio) const
 {
-    QImage image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                 QImage::Format_RGB32);
+    // Reused while the size stays: a fresh image of this size is a fresh
+    // mapping of memory, whose every page faults in on first use.
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (image.size() != pixels || image.format() != QImage::Format_RGB32)
+        image = QImage(pixels, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
     image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     image.fill(palette().color(QPalette::Window));
-    return image;
 }
 
 void DashboardWidget::startAsWidget(QPainter &painter) const

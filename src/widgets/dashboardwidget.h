@@ -88,11 +88,11 @@ protected:
     // its palette's window brush is a plain opaque colour in every group.
     void enableOpaquePainting();
     bool paintsOpaque() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
-    // An image of the widget's size in device pixels of the given ratio and
-    // of the widget's resolution, filled with the window colour as the
-    // toolkit fills the background; opaque and of the screen's pixel format,
-    // so laying it down is a copy.
-    QImage opaqueImage(qreal ratio) const;
+    // Makes image one of the widget's size in device pixels of the given
+    // ratio and of the widget's resolution, filled with the window colour as
+    // the toolkit fills the background; opaque and of the screen's pixel
+    // format, so laying it down is a copy.
+    void resetOpaqueImage(QImage &image, qreal ratio) const;
     // Sets a painter on such an image up as the widget's own painter starts:
     // its font, its text colour and its layout direction.
     void startAsWidget(QPainter &painter) const;

@@ -195,7 +195,7 @@ const QImage &DigitalDisplayWidget::backdrop(qreal ratio, const QStringList &ent
                     font(),
                     layoutDirection()};
     if (m_backdrop.isNull() || key != m_backdropKey) {
-        m_backdrop = opaqueImage(ratio);
+        resetOpaqueImage(m_backdrop, ratio);
         QPainter painter(&m_backdrop);
         startAsWidget(painter);
         if (!entries.isEmpty())

@@ -323,7 +323,7 @@ void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const Q
                     m_font,
                     layoutDirection()};
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
-        m_backdrop = opaqueImage(ratio);
+        resetOpaqueImage(m_backdrop, ratio);
         QPainter backdrop(&m_backdrop);
         startAsWidget(backdrop);
         drawStaticParts(backdrop, scale, background);
