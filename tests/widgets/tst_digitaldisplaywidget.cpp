@@ -47,6 +47,16 @@ static QLabel *valueLabel(DigitalDisplayWidget &widget)
     return widget.findChild<QLabel *>();
 }
 
+// Shows the display on screen and waits until its digits read a first value.
+static void showFirstValue(DigitalDisplayWidget &widget, const QSize &size)
+{
+    widget.resize(size);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.setValue(1.0);
+    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
+}
+
 void TestDigitalDisplayWidget::digits_data()
 {
     QTest::addColumn<double>("value");
@@ -248,11 +258,9 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
 void TestDigitalDisplayWidget::shownDisplayTakesOneTextPerFrame()
 {
     DigitalDisplayWidget widget;
-    widget.resize(160, 120);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.setValue(1.0);
-    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
+    showFirstValue(widget, QSize(160, 120));
+    if (QTest::currentTestFailed())
+        return;
     // Drawn with it: the next value is taken at once.
     valueLabel(widget)->repaint();
     widget.setValue(2.0);
@@ -303,11 +311,9 @@ void TestDigitalDisplayWidget::keptCaptionMatchesPlainDrawing()
 void TestDigitalDisplayWidget::newTextAsksForNoLayout()
 {
     DigitalDisplayWidget widget;
-    widget.resize(180, 120);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.setValue(1.0);
-    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
+    showFirstValue(widget, QSize(180, 120));
+    if (QTest::currentTestFailed())
+        return;
     QCoreApplication::sendPostedEvents(&widget, QEvent::LayoutRequest);
 
     const EventCounter layoutRequests(&widget, QEvent::LayoutRequest);
