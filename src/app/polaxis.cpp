@@ -107,6 +107,7 @@ void Polaxis::buildCentralArea()
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scene->prepareView(m_view);
     column->addWidget(m_view);
     row->addLayout(column);
     setCentralWidget(central);

@@ -5,6 +5,7 @@
 #include "widgets/dashboardwidgetfactory.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPalette>
 
@@ -30,7 +31,34 @@ DesignScene::~DesignScene()
 void DesignScene::setDesignMode(bool on)
 {
     m_designMode = on;
+    const QList<QGraphicsView *> all = views();
+    for (QGraphicsView *view : all)
+        prepareView(view);
     update();
+}
+
+void DesignScene::prepareView(QGraphicsView *view) const
+{
+    // The background covers every pixel the view repaints: while its colour
+    // is opaque the viewport's own fill underneath would only be painted
+    // over on every frame, so the viewport leaves it out.
+    view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, backgroundColor().alpha() == 255);
+}
+
+bool DesignScene::event(QEvent *event)
+{
+    const bool handled = QGraphicsScene::event(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        const QList<QGraphicsView *> all = views();
+        for (QGraphicsView *view : all)
+            prepareView(view);
+    }
+    return handled;
+}
+
+QColor DesignScene::backgroundColor() const
+{
+    return m_designMode ? QColor(Qt::white) : QApplication::palette().color(QPalette::Window);
 }
 
 void DesignScene::applyDesignMode(bool on)
@@ -85,13 +113,20 @@ DashboardItem *DesignScene::addWidgetFromPalette(const QString &typeName)
 
 void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
+    // A view repaints areas of whole pixels, which a fill covers alike with
+    // or without antialiasing; without, it is a plain copy of the colour
+    // instead of a path through the rasterizer.
+    const QTransform &toDevice = painter->transform();
+    const QRectF onDevice = toDevice.mapRect(rect);
     painter->save();
-    if (!m_designMode) {
-        painter->fillRect(rect, QApplication::palette().color(QPalette::Window));
-        painter->restore();
+    if (toDevice.type() <= QTransform::TxTranslate && onDevice == QRectF(onDevice.toAlignedRect()))
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(rect, backgroundColor());
+    painter->restore();
+    if (!m_designMode)
         return;
-    }
-    painter->fillRect(rect, Qt::white);
+
+    painter->save();
     painter->setPen(
         QPen(QColor(220, 220, 220, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
 
@@ -100,7 +135,6 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     // left out, as are more of them than any screen has pixels: the grid
     // would only be a grey fill, and their number would have no bound.
     const qreal step = m_gridSize;
-    const QTransform &toDevice = painter->transform();
     const qreal scale = qMin(std::hypot(toDevice.m11(), toDevice.m12()),
                              std::hypot(toDevice.m21(), toDevice.m22()));
     const auto drawLines = [&](qreal from, qreal to, const auto &line) {

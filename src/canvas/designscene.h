@@ -6,6 +6,8 @@
 
 #include "canvas/dashboarditem.h"
 
+class QGraphicsView;
+
 // The dashboard canvas. In design mode it paints a grid on the 10-unit step
 // that items snap to.
 //
@@ -30,6 +32,11 @@ public:
     // when it enters or leaves design mode. The selection, which only design
     // mode shows and acts on, starts empty.
     void applyDesignMode(bool on);
+
+    // Sets a view of the canvas up for the way the canvas paints in its
+    // current mode. The scene does so for its views whenever the mode or the
+    // application's palette changes; a new view is set up by its creator.
+    void prepareView(QGraphicsView *view) const;
 
     int gridSize() const { return m_gridSize; }
     static constexpr QColor selectionColor{255, 140, 0};
@@ -65,11 +72,15 @@ signals:
     void dashboardChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     // In design mode, a frame inside each selected item, over its widget.
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // What drawBackground() fills the canvas with.
+    QColor backgroundColor() const;
+
     bool m_designMode = false;
     const int m_gridSize = 10;
 };

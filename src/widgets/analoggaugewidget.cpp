@@ -47,6 +47,7 @@ AnalogGaugeWidget::AnalogGaugeWidget(QWidget *parent)
     : DashboardWidget(parent)
 {
     setMinimumSize(120, 120);
+    enableOpaquePainting();
 }
 
 bool AnalogGaugeWidget::selfRegistered()
@@ -152,13 +153,6 @@ QStringList AnalogGaugeWidget::tickLabels(double minimum, double maximum)
     return labels;
 }
 
-void AnalogGaugeWidget::resizeEvent(QResizeEvent *event)
-{
-    m_dial = QPixmap();
-    DashboardWidget::resizeEvent(event);
-    update();
-}
-
 void AnalogGaugeWidget::rebuildDial(int side)
 {
     m_dial = QPixmap(side, side);
@@ -208,11 +202,55 @@ void AnalogGaugeWidget::paintEvent(QPaintEvent *)
         return;
     if (m_dial.size() != QSize(side, side))
         rebuildDial(side);
+    const QStringList entries = signalNames();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap((width() - side) / 2, (height() - side) / 2, m_dial);
+    if (paintsOpaque()) {
+        // The caption lies below the dial and the needle within it, so
+        // drawing the caption first changes no pixel.
+        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), entries));
+        drawNeedle(painter, side);
+        return;
+    }
+    drawDial(painter, side);
+    drawNeedle(painter, side);
+    if (!entries.isEmpty())
+        drawCaption(painter, side, entries.first());
+}
 
+const QImage &AnalogGaugeWidget::backdrop(qreal ratio, const QStringList &entries)
+{
+    const QString entry = entries.isEmpty() ? QString() : entries.first();
+    BackdropKey key{size(),
+                    ratio,
+                    palette().color(QPalette::Window).rgba(),
+                    m_dial.cacheKey(),
+                    entry,
+                    font(),
+                    layoutDirection()};
+    if (m_backdrop.isNull() || key != m_backdropKey) {
+        const int side = std::min(width(), height());
+        resetOpaqueImage(m_backdrop, ratio);
+        QPainter painter(&m_backdrop);
+        startAsWidget(painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawDial(painter, side);
+        if (!entries.isEmpty())
+            drawCaption(painter, side, entry);
+        m_backdropKey = std::move(key);
+    }
+    return m_backdrop;
+}
+
+void AnalogGaugeWidget::drawDial(QPainter &painter, int side) const
+{
+    painter.drawPixmap((width() - side) / 2, (height() - side) / 2, m_dial);
+}
+
+void AnalogGaugeWidget::drawNeedle(QPainter &painter, int side) const
+{
+    painter.save();
     painter.translate(width() / 2, height() / 2);
     painter.scale(side / (2 * dialRadius), side / (2 * dialRadius));
 
@@ -225,11 +263,15 @@ void AnalogGaugeWidget::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.drawEllipse(QPointF(0, 0), 5, 5);
+    painter.restore();
+}
 
-    const QStringList entries = signalNames();
-    if (entries.isEmpty())
-        return;
-    const SignalCaption caption = SignalCaption::fromEntry(entries.first());
+void AnalogGaugeWidget::drawCaption(QPainter &painter, int side, const QString &entry) const
+{
+    const SignalCaption caption = SignalCaption::fromEntry(entry);
+    painter.save();
+    painter.translate(width() / 2, height() / 2);
+    painter.scale(side / (2 * dialRadius), side / (2 * dialRadius));
     QFont captionFont = painter.font();
     captionFont.setPointSize(10);
     painter.setFont(captionFont);
@@ -243,4 +285,5 @@ void AnalogGaugeWidget::paintEvent(QPaintEvent *)
                      metrics.elidedText(caption.label, Qt::ElideRight, w));
     painter.drawText(QRectF(-(w / 2), 115, w, 30), Qt::AlignCenter,
                      metrics.elidedText(caption.name, Qt::ElideRight, w));
+    painter.restore();
 }

@@ -3,7 +3,11 @@
 #include "dashboardwidget.h"
 #include "rangeeditors.h"
 
+#include <QFont>
+#include <QImage>
 #include <QPixmap>
+
+#include <tuple>
 
 // Shows the latest value of one signal as a needle on a round dial whose
 // eleven labelled ticks span 270 degrees from the minimum (lower left) to the
@@ -49,18 +53,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setRange(double minimum, double maximum);
     void rebuildDial(int side);
+    // Face, ticks and labels, the needle and its hub, and the caption of the
+    // entry, each in dial units around the centre.
+    void drawDial(QPainter &painter, int side) const;
+    void drawNeedle(QPainter &painter, int side) const;
+    void drawCaption(QPainter &painter, int side, const QString &entry) const;
+    const QImage &backdrop(qreal ratio, const QStringList &entries);
 
     double m_value = 0;
     double m_minimum = 0;
     double m_maximum = 100;
     // Face, ticks and tick labels for the current square side; null when the
-    // size or the range has changed since it was drawn.
+    // range has changed since it was drawn, and drawn anew for a new side.
     QPixmap m_dial;
+    // While painting opaque: the background, the dial and the caption in one
+    // image, so that a paint for a new value lays down one copy and draws
+    // only the needle, instead of blending the dial and shaping the caption
+    // text again. Keyed on everything it shows: size, device pixel ratio,
+    // background colour, dial, caption entry, font and direction.
+    using BackdropKey = std::tuple<QSize, qreal, QRgb, qint64, QString, QFont, Qt::LayoutDirection>;
+    BackdropKey m_backdropKey;
+    QImage m_backdrop;
     // Kept for the single-signal accessors only; not saved, not drawn.
     QString m_signalName;
     RangeEditors m_rangeEditors;

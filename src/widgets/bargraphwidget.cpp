@@ -22,28 +22,27 @@ const QColor hintColour(160, 160, 164);
 // that the geometry cannot overflow; nothing that large fits on a screen.
 constexpr int largestGap = 1 << 20;
 
-// The scale the bars are drawn on; an empty or reversed one becomes one
-// unit wide above its minimum.
-struct Scale
-{
-    double lo;
-    double hi;
-    double range;
-    int top;
-    int plotHeight;
-
-    // The pixel row of v, limited to the plot area. NaN rests at the bottom.
-    int y(double v) const
-    {
-        double f = (v - lo) / range;
-        if (!(f > 0))
-            f = 0;
-        if (f > 1)
-            f = 1;
-        return top + int(std::trunc((1 - f) * plotHeight));
-    }
-};
 } // namespace
+
+int BarGraphWidget::Scale::y(double v) const
+{
+    double f = (v - lo) / range;
+    if (!(f > 0))
+        f = 0;
+    if (f > 1)
+        f = 1;
+    return top + int(std::trunc((1 - f) * plotHeight));
+}
+
+BarGraphWidget::Scale BarGraphWidget::Geometry::scale() const
+{
+    return Scale{lo, hi, hi - lo, plot.top(), plot.height()};
+}
+
+bool BarGraphWidget::Geometry::zeroVisible() const
+{
+    return (lo < 0 && 0 < hi) || lo == 0 || hi == 0;
+}
 
 BarGraphWidget::BarGraphWidget(QWidget *parent)
     : DashboardWidget(parent)
@@ -51,6 +50,7 @@ BarGraphWidget::BarGraphWidget(QWidget *parent)
 {
     m_font.setPointSize(9);
     setMinimumSize(120, 80);
+    enableOpaquePainting();
 }
 
 void BarGraphWidget::setValue(double) {}
@@ -154,67 +154,120 @@ QString BarGraphWidget::captionFor(const QString &entry)
     return entry;
 }
 
+BarGraphWidget::Geometry BarGraphWidget::geometry() const
+{
+    Geometry g;
+    g.margin = std::clamp(m_margin, -largestGap, largestGap);
+    g.plot = plotArea(size(), g.margin);
+    g.right = width() - g.margin;
+    g.bottom = height() - g.margin - captionSpace;
+    g.lo = m_scaleMinimum;
+    g.hi = m_scaleMaximum;
+    if (!(g.lo < g.hi))
+        g.hi = g.lo + 1;
+    return g;
+}
+
 void BarGraphWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QStringList entries = signalNames();
+    const Geometry g = geometry();
+    const bool drawable = !entries.isEmpty() && g.plot.width() != 0 && g.bottom - g.plot.top() > 0;
+    if (paintsOpaque() && drawable) {
+        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), g));
+        painter.setFont(m_font);
+        drawBars(painter, g, entries);
+        return;
+    }
+
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setFont(m_font);
-
-    const QStringList entries = signalNames();
     if (entries.isEmpty()) {
         painter.setPen(hintColour);
         painter.drawText(rect(), Qt::AlignCenter, u"No signals"_s);
         return;
     }
-
-    const int margin = std::clamp(m_margin, -largestGap, largestGap);
-    const QRect plot = plotArea(size(), margin);
-    const int plotLeft = plot.left();
-    const int right = width() - margin;
-    const int top = plot.top();
-    const int bottom = height() - margin - captionSpace;
-    if (plot.width() == 0 || bottom - top <= 0)
+    if (!drawable)
         return;
+    drawScale(painter, g);
+    drawBars(painter, g, entries);
+}
 
-    Scale scale{m_scaleMinimum, m_scaleMaximum, 0, top, plot.height()};
-    if (!(scale.lo < scale.hi))
-        scale.hi = scale.lo + 1;
-    scale.range = scale.hi - scale.lo;
+const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g)
+{
+    BackdropKey key{size(),           ratio, palette().color(QPalette::Window).rgba(),
+                    g.margin,         g.lo,  g.hi,
+                    layoutDirection()};
+    if (m_backdrop.isNull() || key != m_backdropKey) {
+        resetOpaqueImage(m_backdrop, ratio);
+        QPainter painter(&m_backdrop);
+        startAsWidget(painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(m_font);
+        drawScale(painter, g);
+        m_backdropKey = key;
+    }
+    return m_backdrop;
+}
 
-    const bool zeroVisible = (scale.lo < 0 && 0 < scale.hi) || scale.lo == 0 || scale.hi == 0;
-    const int zeroY = scale.y(0);
-    const int base = zeroVisible ? zeroY : bottom;
+void BarGraphWidget::drawScale(QPainter &painter, const Geometry &g) const
+{
+    const Scale scale = g.scale();
+    const int plotLeft = g.plot.left();
+    const int top = g.plot.top();
 
     painter.save();
     for (int i = 0; i <= gridIntervals; ++i) {
-        const int gy = top + int(std::trunc((1 - double(i) / gridIntervals) * plot.height()));
-        if (zeroVisible && gy == zeroY)
+        const int gy = top + int(std::trunc((1 - double(i) / gridIntervals) * g.plot.height()));
+        if (g.zeroVisible() && gy == scale.y(0))
             continue;
         painter.setPen(QPen(QColor(210, 210, 210), 1));
-        painter.drawLine(plotLeft, gy, right, gy);
+        painter.drawLine(plotLeft, gy, g.right, gy);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(margin, gy - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(g.margin, gy - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(scale.lo + scale.range * i / gridIntervals, 'g', 6));
     }
     painter.restore();
 
-    if (zeroVisible) {
+    if (g.zeroVisible()) {
+        const int zeroY = scale.y(0);
         QPen dashed(QColor(60, 60, 60), 2);
         dashed.setDashPattern({4, 4});
         painter.setPen(dashed);
-        painter.drawLine(plotLeft, zeroY, right, zeroY);
+        painter.drawLine(plotLeft, zeroY, g.right, zeroY);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(margin, zeroY - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(g.margin, zeroY - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
                          u"0"_s);
     }
+}
+
+const QString &BarGraphWidget::elided(ElidedText &memo, const QFontMetrics &metrics,
+                                      const QString &text, int width)
+{
+    if (memo.width != width || memo.text != text) {
+        memo.text = text;
+        memo.width = width;
+        memo.shown = metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    return memo.shown;
+}
+
+void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStringList &entries)
+{
+    const Scale scale = g.scale();
+    const int plotLeft = g.plot.left();
+    const int base = g.zeroVisible() ? scale.y(0) : g.bottom;
 
     // Bars never overlap: a negative spacing from a layout file is drawn as
     // none, which also keeps every bar to its own place in the list.
     const int spacing = std::clamp(m_barSpacing, 0, largestGap);
-    const int barW = barWidth(plot.width(), int(entries.size()), spacing);
+    const int barW = barWidth(g.plot.width(), int(entries.size()), spacing);
     const QFontMetrics metrics(m_font);
     const int fontHeight = metrics.height();
+    if (m_texts.size() != entries.size())
+        m_texts.resize(entries.size());
     painter.setPen(Qt::black);
     // Bars are not clipped to the plot, but whatever lies outside the widget
     // is not drawn at all: with margins and spacings from a layout file a
@@ -238,14 +291,15 @@ void BarGraphWidget::paintEvent(QPaintEvent *)
             painter.drawRoundedRect(bar.intersected(visible), 3, 3);
         }
         // Texts wider than the bar are elided rather than cut at both ends.
-        const QRect captionBox(int(x), bottom + 2, barW, fontHeight);
+        BarTexts &texts = m_texts[i];
+        const QRect captionBox(int(x), g.bottom + 2, barW, fontHeight);
         painter.drawText(captionBox, Qt::AlignCenter,
-                         metrics.elidedText(captionFor(entry), Qt::ElideRight, barW));
+                         elided(texts.caption, metrics, captionFor(entry), barW));
         const QRect valueBox(int(x), captionBox.bottom() + 1, barW, fontHeight);
         painter.drawText(valueBox, Qt::AlignCenter,
-                         metrics.elidedText(QString::number(v, 'g', 5), Qt::ElideRight, barW));
+                         elided(texts.value, metrics, QString::number(v, 'g', 5), barW));
     }
 
     painter.setPen(QPen(QColor(160, 160, 160), 1));
-    painter.drawLine(plotLeft, top, plotLeft, bottom);
+    painter.drawLine(plotLeft, g.plot.top(), plotLeft, g.bottom);
 }

@@ -4,7 +4,13 @@
 #include "rangeeditors.h"
 
 #include <QFont>
+#include <QImage>
+#include <QList>
 #include <QMap>
+
+#include <tuple>
+
+class QFontMetrics;
 
 // The latest values of several signals side by side as vertical bars on a
 // common scale, with a value axis, light grid lines, a dashed zero line when
@@ -48,6 +54,54 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The scale the bars are drawn on; an empty or reversed one becomes one
+    // unit wide above its minimum.
+    struct Scale
+    {
+        double lo;
+        double hi;
+        double range;
+        int top;
+        int plotHeight;
+
+        // The pixel row of v, limited to the plot area. NaN rests at the bottom.
+        int y(double v) const;
+    };
+    // Where everything goes for the current size, margin and scale.
+    struct Geometry
+    {
+        int margin = 0;
+        QRect plot;
+        int right = 0;
+        int bottom = 0;
+        double lo = 0;
+        double hi = 1;
+        Scale scale() const;
+        bool zeroVisible() const;
+    };
+    // A text under a bar and what it was last elided to.
+    struct ElidedText
+    {
+        QString text;
+        int width = -1;
+        QString shown;
+    };
+    struct BarTexts
+    {
+        ElidedText caption;
+        ElidedText value;
+    };
+
+    Geometry geometry() const;
+    // Grid, grid labels and the zero line: with the background, everything
+    // drawn before the bars.
+    void drawScale(QPainter &painter, const Geometry &g) const;
+    // Bars, their captions and values, and the value axis over them.
+    void drawBars(QPainter &painter, const Geometry &g, const QStringList &entries);
+    const QImage &backdrop(qreal ratio, const Geometry &g);
+    static const QString &elided(ElidedText &memo, const QFontMetrics &metrics, const QString &text,
+                                 int width);
+
     QMap<QString, double> m_values; // latest value per signal name
     int m_margin = 8;
     int m_barSpacing = 8;
@@ -59,4 +113,17 @@ private:
     QFont m_font;
 
     RangeEditors m_rangeEditors;
+
+    // While painting opaque: everything drawn before the bars (background,
+    // grid, labels, zero line) in one image, so that a paint for new values
+    // lays down one copy and draws only the bars and their texts. Keyed on
+    // everything it shows: size, device pixel ratio, background colour,
+    // margin, scale and direction; the font is fixed.
+    using BackdropKey = std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection>;
+    BackdropKey m_backdropKey;
+    QImage m_backdrop;
+    // Eliding a text lays it out once more than drawing it does; captions
+    // stay the same from paint to paint, and so does the value of a bar
+    // whose neighbour moved.
+    QList<BarTexts> m_texts;
 };

@@ -2,6 +2,10 @@
 
 #include <QEvent>
 #include <QJsonArray>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +30,63 @@ bool DashboardWidget::event(QEvent *event)
         || event->type() == QEvent::Hide)
         m_repaintRequested = false;
     return QWidget::event(event);
+}
+
+void DashboardWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateOpaquePainting();
+    QWidget::changeEvent(event);
+}
+
+void DashboardWidget::setKeepsDrawing(bool on)
+{
+    m_keepsDrawing = on;
+    updateOpaquePainting();
+    update();
+}
+
+void DashboardWidget::enableOpaquePainting()
+{
+    m_opaquePainting = true;
+    updateOpaquePainting();
+}
+
+void DashboardWidget::updateOpaquePainting()
+{
+    // Widgets that did not ask manage the attribute themselves, if at all.
+    if (!m_opaquePainting)
+        return;
+    // A translucent background lets what lies below show through, and a
+    // patterned one is laid down by the toolkit's own rules: either way the
+    // toolkit fills it first, and the widget draws over it.
+    const QPalette &colours = palette();
+    bool opaque = m_keepsDrawing;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QBrush &window = colours.brush(group, QPalette::Window);
+        opaque = opaque && window.style() == Qt::SolidPattern && window.color().alpha() == 255;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void DashboardWidget::resetOpaqueImage(QImage &image, qreal ratio) const
+{
+    // Reused while the size stays: a fresh image of this size is a fresh
+    // mapping of memory, whose every page faults in on first use.
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (image.size() != pixels || image.format() != QImage::Format_RGB32)
+        image = QImage(pixels, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    image.fill(palette().color(QPalette::Window));
+}
+
+void DashboardWidget::startAsWidget(QPainter &painter) const
+{
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    painter.setFont(font());
+    painter.setLayoutDirection(layoutDirection());
 }
 
 QSize DashboardWidget::minimumItemSize() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
 
 class QFormLayout;
+class QPainter;
 
 // Base of every widget that can sit on the dashboard. The factory creates
 // widgets by type name, the canvas hosts each in a DashboardItem, routing and
@@ -55,6 +57,13 @@ public:
     // compares without building strings per value.
     const QStringList &signalBaseNames() const { return m_baseNames; }
 
+    // Off, a widget that keeps parts of its drawing as images between paints
+    // draws everything afresh on every paint, over the background the toolkit
+    // fills in first: the plain way of drawing, which the kept images must
+    // match pixel for pixel. On by default.
+    void setKeepsDrawing(bool on);
+    bool keepsDrawing() const { return m_keepsDrawing; }
+
 signals:
     // The signal list, and with it signalBaseNames(), changed.
     void signalNamesChanged();
@@ -70,9 +79,30 @@ protected:
     // the canvas's dirty regions once more.
     void requestRepaint();
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // For a widget that, while paintsOpaque(), covers every pixel itself
+    // (its static parts kept as one opaque image, background included):
+    // from then on the toolkit no longer fills the background before each
+    // paint while it may, that is while the widget keeps its drawing and
+    // its palette's window brush is a plain opaque colour in every group.
+    void enableOpaquePainting();
+    bool paintsOpaque() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // Makes image one of the widget's size in device pixels of the given
+    // ratio and of the widget's resolution, filled with the window colour as
+    // the toolkit fills the background; opaque and of the screen's pixel
+    // format, so laying it down is a copy.
+    void resetOpaqueImage(QImage &image, qreal ratio) const;
+    // Sets a painter on such an image up as the widget's own painter starts:
+    // its font, its text colour and its layout direction.
+    void startAsWidget(QPainter &painter) const;
 
 private:
+    void updateOpaquePainting();
+
     QStringList m_signalNames;
     QStringList m_baseNames;
     bool m_repaintRequested = false;
+    bool m_keepsDrawing = true;
+    bool m_opaquePainting = false; // the widget can cover all its pixels
 };

@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,21 +35,22 @@ DigitalDisplayWidget::DigitalDisplayWidget(QWidget *parent)
 {
     m_valueLabel->setFont(m_digitsFont);
     m_valueLabel->setAlignment(Qt::AlignCenter);
-    // The text's width must not widen the widget beyond its dashboard item.
-    m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_valueLabel);
+    // The digits fill the widget, whatever their text. Held at that size
+    // (see resizeEvent) a label taking a new text does not ask for a new
+    // layout, as it would once per value in a layout: that asks the canvas
+    // to lay out and resize the widget's item once more.
+    m_valueLabel->setFixedSize(size());
     m_valueLabel->installEventFilter(this);
+    enableOpaquePainting();
 }
 
 void DigitalDisplayWidget::setValue(double value)
 {
     // Values arrive at the device's line rate, many per event-loop turn;
-    // the label takes only the last of them, once per turn, since setting
-    // its text costs far more than formatting it.
-    m_pendingText = formatValue(value, m_decimalPlaces);
+    // the label takes only the last of them, once per turn, and only that
+    // one is formatted.
+    m_pendingValue = value;
+    m_pendingDecimals = m_decimalPlaces;
     if (m_showQueued || m_waitingForDraw)
         return;
     if (m_labelDrawn || !m_valueLabel->isVisible())
@@ -82,9 +82,10 @@ void DigitalDisplayWidget::showPendingValue()
 {
     m_showQueued = false;
     m_waitingForDraw = false;
-    if (m_pendingText == m_valueLabel->text())
+    const QString text = formatValue(m_pendingValue, m_pendingDecimals);
+    if (text == m_valueLabel->text())
         return;
-    m_valueLabel->setText(m_pendingText);
+    m_valueLabel->setText(text);
     m_labelDrawn = !m_valueLabel->isVisible();
     fitDigits();
 }
@@ -167,17 +168,46 @@ void DigitalDisplayWidget::applyConfigForm()
 void DigitalDisplayWidget::resizeEvent(QResizeEvent *event)
 {
     DashboardWidget::resizeEvent(event);
+    m_valueLabel->setFixedSize(size());
     fitDigits();
 }
 
 void DigitalDisplayWidget::paintEvent(QPaintEvent *)
 {
     const QStringList entries = signalNames();
+    if (paintsOpaque()) {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), entries));
+        return;
+    }
     if (entries.isEmpty())
         return;
-    const SignalCaption caption = SignalCaption::fromEntry(entries.first());
-
     QPainter painter(this);
+    drawCaption(painter, entries.first());
+}
+
+const QImage &DigitalDisplayWidget::backdrop(qreal ratio, const QStringList &entries)
+{
+    BackdropKey key{size(),
+                    ratio,
+                    palette().color(QPalette::Window).rgba(),
+                    entries.isEmpty() ? QString() : entries.first(),
+                    font(),
+                    layoutDirection()};
+    if (m_backdrop.isNull() || key != m_backdropKey) {
+        resetOpaqueImage(m_backdrop, ratio);
+        QPainter painter(&m_backdrop);
+        startAsWidget(painter);
+        if (!entries.isEmpty())
+            drawCaption(painter, entries.first());
+        m_backdropKey = std::move(key);
+    }
+    return m_backdrop;
+}
+
+void DigitalDisplayWidget::drawCaption(QPainter &painter, const QString &entry) const
+{
+    const SignalCaption caption = SignalCaption::fromEntry(entry);
     QFont captionFont = painter.font();
     captionFont.setPointSize(10);
     painter.setFont(captionFont);

@@ -4,7 +4,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPointer>
+
+#include <tuple>
 
 class QDoubleSpinBox;
 class QLabel;
@@ -45,11 +48,15 @@ private:
     void fitDigits();
     void showPendingValue();
     void queueShow();
+    void drawCaption(QPainter &painter, const QString &entry) const;
+    const QImage &backdrop(qreal ratio, const QStringList &entries);
 
     QLabel *m_valueLabel;
     QFont m_digitsFont; // the digits at their full size
     QFontMetrics m_digitsMetrics;
-    QString m_pendingText; // the latest value, shown on the next event-loop turn
+    // The latest value and its decimals, shown on the next event-loop turn.
+    double m_pendingValue = 0;
+    int m_pendingDecimals = 0;
     bool m_showQueued = false;
     // A shown label takes a new text only once it has drawn the one before:
     // a device sends far more values than a display has frames, and each
@@ -60,4 +67,12 @@ private:
     QString m_signalName;
     int m_decimalPlaces = 1;
     QPointer<QDoubleSpinBox> m_decimalsEdit;
+    // While painting opaque: the background and the caption in one image,
+    // so that a paint for new digits lays down one copy instead of filling
+    // the background and eliding and shaping both caption lines again.
+    // Keyed on everything it shows: size, device pixel ratio, background
+    // colour, caption entry, font and direction.
+    using BackdropKey = std::tuple<QSize, qreal, QRgb, QString, QFont, Qt::LayoutDirection>;
+    BackdropKey m_backdropKey;
+    QImage m_backdrop;
 };

@@ -2,10 +2,12 @@
 #include "canvas/designscene.h"
 
 #include "common/canvasfixture.h"
+#include "common/eventcounter.h"
 #include "common/modaldriver.h"
 #include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/messagesconsolewidget.h"
+#include "widgets/pixelprobe.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 
@@ -49,6 +52,7 @@ private slots:
     void deleteAsksFirst();
     void gridFallsOnMultiplesOfTen_data();
     void gridFallsOnMultiplesOfTen();
+    void viewShowsWhatAFullRepaintDraws();
 
 private:
     static bool hasOutlinePixels(Canvas &canvas, DashboardItem *item);
@@ -524,6 +528,76 @@ void TestDashboardItem::gridFallsOnMultiplesOfTen()
         scene.render(&painter, QRectF(image.rect()), region);
     }
     QCOMPARE(image.pixelColor(0, 0), QApplication::palette().color(QPalette::Window));
+
+    // Antialiased as in the view, either background covers every pixel.
+    for (const bool design : {false, true}) {
+        scene.setDesignMode(design);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, QRectF(image.rect()), region);
+        painter.end();
+        QCOMPARE(PixelProbe::count(image, PixelProbe::isColour(Qt::magenta, 40)), 0);
+    }
+}
+
+// The canvas covers all the view repaints with its background, so the
+// viewport leaves out a fill of its own while that background is opaque:
+// what the view shows after its widgets repainted one by one is what a full
+// repaint draws, outside design mode and in it.
+void TestDashboardItem::viewShowsWhatAFullRepaintDraws()
+{
+    DashboardWidgetFactory::instance().registerBuiltInTypes();
+    DesignScene scene;
+    QGraphicsView view(&scene);
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scene.prepareView(&view);
+    scene.setSceneRect(0, 0, 560, 300);
+    view.resize(600, 340);
+    DashboardItem *gauge = scene.addWidgetFromPalette(u"AnalogGauge"_s);
+    DashboardItem *graph = scene.addWidgetFromPalette(u"BarGraph"_s);
+    gauge->setPos(10, 10);
+    graph->setPos(270, 10);
+    gauge->dashboardWidget()->setSignalNames({u"rpm : Engine speed"_s});
+    graph->dashboardWidget()->setSignalNames({u"rpm"_s, u"boost"_s});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QWidget *viewport = view.viewport();
+    const auto shown = [&] {
+        const QPoint corner = viewport->mapTo(&view, QPoint(0, 0));
+        return view.screen()
+            ->grabWindow(view.winId(), corner.x(), corner.y(), viewport->width(),
+                         viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto redrawn = [&] {
+        return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const bool design : {false, true}) {
+        scene.applyDesignMode(design);
+        QVERIFY(viewport->testAttribute(Qt::WA_OpaquePaintEvent));
+        for (const double value : {20.0, 75.0, 40.0}) {
+            const EventCounter paints(viewport, QEvent::Paint);
+            gauge->dashboardWidget()->setValueForSignal(u"rpm"_s, value);
+            graph->dashboardWidget()->setValueForSignal(u"boost"_s, value);
+            QTRY_VERIFY(paints.count() > 0);
+            QCOMPARE(shown(), redrawn());
+        }
+    }
+
+    // Through a translucent window colour what lies below shows again.
+    const QPalette original = QApplication::palette();
+    QPalette translucent = original;
+    translucent.setColor(QPalette::Window, QColor(200, 40, 40, 120));
+    scene.applyDesignMode(false);
+    QApplication::setPalette(translucent);
+    QTRY_VERIFY(!viewport->testAttribute(Qt::WA_OpaquePaintEvent));
+    QApplication::setPalette(original);
+    QTRY_VERIFY(viewport->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 QTEST_MAIN(TestDashboardItem)

@@ -2,6 +2,7 @@
 
 #include "captionchecks.h"
 #include "common/formrows.h"
+#include "keptdrawing.h"
 #include "pixelprobe.h"
 
 #include <QDoubleSpinBox>
@@ -196,41 +197,50 @@ void TestAnalogGaugeWidget::caption()
         QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, QRect(0, 251, 200, 49)), 0);
 }
 
-// The cached dial must follow every change of range and size, and survive
-// values unchanged: each rendering equals that of a fresh gauge in the same
-// state.
+// The dial and caption kept between paints follow every change of range,
+// size, caption and palette, and survive values unchanged: each rendering
+// equals that of a fresh gauge in the same state drawing everything afresh.
 void TestAnalogGaugeWidget::dialFollowsRangeAndSize()
 {
-    auto fresh = [](const QJsonObject &config, double value, const QSize &size) {
-        AnalogGaugeWidget gauge;
-        gauge.loadConfig(config);
-        gauge.setValue(value);
-        return renderGauge(gauge, size);
+    using Gauge = KeptDrawing<AnalogGaugeWidget>;
+    const auto resize = [](int w, int h) {
+        return [w, h](AnalogGaugeWidget &gauge) {
+            gauge.setMinimumSize(0, 0);
+            gauge.resize(w, h);
+        };
     };
-    const QJsonObject percent{{u"min"_s, 0}, {u"max"_s, 100}};
-    const QJsonObject volts{{u"min"_s, -10}, {u"max"_s, 10}};
-
-    AnalogGaugeWidget gauge;
-    const QImage first = renderGauge(gauge, QSize(200, 200));
-    gauge.setValue(40);
-    QCOMPARE(renderGauge(gauge, QSize(200, 200)), fresh(percent, 40, QSize(200, 200)));
-    QVERIFY(renderGauge(gauge, QSize(200, 200)) != first);
-
-    gauge.loadConfig(volts);
-    gauge.setValue(4);
-    const QImage changedRange = renderGauge(gauge, QSize(200, 200));
-    QCOMPARE(changedRange, fresh(volts, 4, QSize(200, 200)));
-
-    QCOMPARE(renderGauge(gauge, QSize(260, 260)), fresh(volts, 4, QSize(260, 260)));
-
-    auto *dialog = new QWidget;
-    auto *form = new QFormLayout(dialog);
-    gauge.buildConfigForm(form, dialog);
-    FormRows::field<QDoubleSpinBox>(form, u"Min Value:"_s)->setValue(0);
-    FormRows::field<QDoubleSpinBox>(form, u"Max Value:"_s)->setValue(100);
-    gauge.applyConfigForm();
-    delete dialog;
-    QCOMPARE(renderGauge(gauge, QSize(260, 260)), fresh(percent, 4, QSize(260, 260)));
+    Gauge gauge;
+    gauge.check("first paint", resize(200, 200));
+    const QImage first = Gauge::render(gauge.kept());
+    gauge.check("value", [](AnalogGaugeWidget &g) { g.setValue(40); });
+    QVERIFY(Gauge::render(gauge.kept()) != first);
+    gauge.check("painted again");
+    gauge.check("range", [](AnalogGaugeWidget &g) {
+        g.loadConfig(QJsonObject{{u"min"_s, -10}, {u"max"_s, 10}});
+        g.setValue(4);
+    });
+    gauge.check("size", resize(260, 260));
+    gauge.check("range from the form", [](AnalogGaugeWidget &g) {
+        auto *dialog = new QWidget;
+        auto *form = new QFormLayout(dialog);
+        g.buildConfigForm(form, dialog);
+        FormRows::field<QDoubleSpinBox>(form, u"Min Value:"_s)->setValue(0);
+        FormRows::field<QDoubleSpinBox>(form, u"Max Value:"_s)->setValue(100);
+        g.applyConfigForm();
+        delete dialog;
+    });
+    gauge.check("caption",
+                [](AnalogGaugeWidget &g) { g.setSignalNames({u"speed : Vehicle speed"_s}); });
+    gauge.check("taller, the caption shows", resize(200, 300));
+    gauge.check("another caption",
+                [](AnalogGaugeWidget &g) { g.setSignalNames({u"rpm : Engine speed"_s}); });
+    gauge.check("value under the caption", [](AnalogGaugeWidget &g) { g.setValue(99); });
+    gauge.check("taller still, the dial as large", resize(200, 320));
+    gauge.check("window colour", Gauge::windowColour(QColor(230, 240, 200)));
+    gauge.check("translucent window", Gauge::windowColour(QColor(200, 40, 40, 120)), false);
+    gauge.check(
+        "value on a translucent window", [](AnalogGaugeWidget &g) { g.setValue(10); }, false);
+    gauge.check("opaque again", Gauge::windowColour(QColor(40, 40, 90)));
 }
 
 void TestAnalogGaugeWidget::tickLabels_data()

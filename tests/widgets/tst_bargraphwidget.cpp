@@ -1,5 +1,6 @@
 #include "widgets/bargraphwidget.h"
 
+#include "keptdrawing.h"
 #include "pixelprobe.h"
 #include "testdefinitions.h"
 
@@ -42,6 +43,7 @@ private slots:
     void valuesByBaseName();
     void notANumberDrawsNoBar();
     void hostileConfigPaintsPromptly();
+    void keptScaleMatchesPlainDrawing();
     void loadConfig_data();
     void loadConfig();
     void configForm();
@@ -435,6 +437,49 @@ void TestBarGraphWidget::hostileConfigPaintsPromptly()
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(image.size(), widgetSize);
     }
+}
+
+// The background, grid, labels and zero line kept between paints follow
+// every change of size, margin, scale, signals and palette under bars that
+// move: each rendering equals that of a fresh graph in the same state
+// drawing everything afresh.
+void TestBarGraphWidget::keptScaleMatchesPlainDrawing()
+{
+    using Graph = KeptDrawing<BarGraphWidget>;
+    const auto values = [](double a, double b) {
+        return [a, b](BarGraphWidget &g) {
+            g.setValueForSignalAt(u"a"_s, a, 1.0);
+            g.setValueForSignalAt(u"b"_s, b, 1.0);
+        };
+    };
+    QTemporaryDir dir;
+    QVERIFY(installTestDefinitions(dir.path(), "DASHBOARD_SIGNAL(a, \"Oil pressure\", RAW)\n"
+                                               "DASHBOARD_SIGNAL(b, \"Boost pressure of the "
+                                               "turbocharger\", RAW)\n"));
+    Graph graph;
+    graph.check("no signals", [](BarGraphWidget &g) { g.resize(widgetSize); });
+    graph.check("signals", [](BarGraphWidget &g) { g.setSignalNames({u"a"_s, u"b"_s}); });
+    graph.check("values", values(30, 70));
+    graph.check("other values", values(55, -5));
+    graph.check("one value not a number", values(std::nan(""), 20));
+    graph.check("scale across zero", [](BarGraphWidget &g) {
+        g.loadConfig(QJsonObject{{u"min"_s, -50}, {u"max"_s, 150}});
+    });
+    graph.check("values around zero", values(-20, 120));
+    graph.check("margin", [](BarGraphWidget &g) { g.loadConfig(QJsonObject{{u"margin"_s, 20}}); });
+    graph.check("size", [](BarGraphWidget &g) { g.resize(160, 170); });
+    graph.check("too low for a plot", [](BarGraphWidget &g) { g.resize(160, 50); });
+    graph.check("back to a plot", [](BarGraphWidget &g) { g.resize(220, 180); });
+    graph.check("another signal", [](BarGraphWidget &g) {
+        g.setSignalNames({u"a"_s, u"b"_s, u"c : Third"_s});
+    });
+    graph.check("labels from new definitions", [&dir](BarGraphWidget &) {
+        QVERIFY(installTestDefinitions(dir.path(), "DASHBOARD_SIGNAL(a, \"Oil\", RAW)\n"));
+    });
+    graph.check("window colour", Graph::windowColour(QColor(230, 240, 200)));
+    graph.check("translucent window", Graph::windowColour(QColor(200, 40, 40, 120)), false);
+    graph.check("values on a translucent window", values(10, 90), false);
+    graph.check("opaque again", Graph::windowColour(QColor(40, 40, 90)));
 }
 
 void TestBarGraphWidget::loadConfig_data()

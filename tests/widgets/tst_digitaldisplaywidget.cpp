@@ -1,7 +1,9 @@
 #include "widgets/digitaldisplaywidget.h"
 
 #include "captionchecks.h"
+#include "common/eventcounter.h"
 #include "common/formrows.h"
+#include "keptdrawing.h"
 #include "pixelprobe.h"
 
 #include <QDoubleSpinBox>
@@ -30,6 +32,8 @@ private slots:
     void hugeDecimalPlacesStayBounded();
     void longValueFitsTheWidth();
     void shownDisplayTakesOneTextPerFrame();
+    void keptCaptionMatchesPlainDrawing();
+    void newTextAsksForNoLayout();
 };
 
 // The digits take the latest value on the next event-loop turn.
@@ -41,6 +45,16 @@ static void showPending(DigitalDisplayWidget &widget)
 static QLabel *valueLabel(DigitalDisplayWidget &widget)
 {
     return widget.findChild<QLabel *>();
+}
+
+// Shows the display on screen and waits until its digits read a first value.
+static void showFirstValue(DigitalDisplayWidget &widget, const QSize &size)
+{
+    widget.resize(size);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.setValue(1.0);
+    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
 }
 
 void TestDigitalDisplayWidget::digits_data()
@@ -244,11 +258,9 @@ void TestDigitalDisplayWidget::longValueFitsTheWidth()
 void TestDigitalDisplayWidget::shownDisplayTakesOneTextPerFrame()
 {
     DigitalDisplayWidget widget;
-    widget.resize(160, 120);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.setValue(1.0);
-    QTRY_COMPARE(valueLabel(widget)->text(), u"1.0"_s);
+    showFirstValue(widget, QSize(160, 120));
+    if (QTest::currentTestFailed())
+        return;
     // Drawn with it: the next value is taken at once.
     valueLabel(widget)->repaint();
     widget.setValue(2.0);
@@ -260,6 +272,62 @@ void TestDigitalDisplayWidget::shownDisplayTakesOneTextPerFrame()
     showPending(widget);
     QCOMPARE(valueLabel(widget)->text(), u"2.0"_s);
     QTRY_COMPARE(valueLabel(widget)->text(), u"4.0"_s);
+}
+
+// The background and caption kept between paints follow every change of
+// size, caption and palette, under digits that change: each rendering equals
+// that of a fresh display in the same state drawing everything afresh.
+void TestDigitalDisplayWidget::keptCaptionMatchesPlainDrawing()
+{
+    using Display = KeptDrawing<DigitalDisplayWidget>;
+    const auto value = [](double v) {
+        return [v](DigitalDisplayWidget &display) {
+            display.setValue(v);
+            showPending(display);
+        };
+    };
+    Display display;
+    display.check("first paint", [](DigitalDisplayWidget &d) { d.resize(240, 200); });
+    display.check("caption",
+                  [](DigitalDisplayWidget &d) { d.setSignalNames({u"speed : Vehicle speed"_s}); });
+    display.check("digits", value(12.5));
+    display.check("other digits", value(-3.25));
+    display.check("size", [](DigitalDisplayWidget &d) { d.resize(160, 120); });
+    display.check("digits too wide", value(-12345678.9));
+    display.check("another caption",
+                  [](DigitalDisplayWidget &d) { d.setSignalNames({u"rpm : Engine speed"_s}); });
+    display.check("no caption", [](DigitalDisplayWidget &d) { d.setSignalNames({}); });
+    display.check("caption back", [](DigitalDisplayWidget &d) {
+        d.setSignalNames({u"vbat : Supply voltage [V]"_s});
+    });
+    display.check("window colour", Display::windowColour(QColor(230, 240, 200)));
+    display.check("translucent window", Display::windowColour(QColor(200, 40, 40, 120)), false);
+    display.check("digits on a translucent window", value(7), false);
+    display.check("opaque again", Display::windowColour(QColor(40, 40, 90)));
+}
+
+// Taking a new text lays nothing out again: a display gets a new text on
+// most frames, and each layout would resize its item on the canvas too.
+void TestDigitalDisplayWidget::newTextAsksForNoLayout()
+{
+    DigitalDisplayWidget widget;
+    showFirstValue(widget, QSize(180, 120));
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::sendPostedEvents(&widget, QEvent::LayoutRequest);
+
+    const EventCounter layoutRequests(&widget, QEvent::LayoutRequest);
+    for (double v = 2; v < 6; ++v) {
+        widget.setValue(v);
+        QTRY_COMPARE(valueLabel(widget)->text(), DigitalDisplayWidget::formatValue(v, 1));
+        valueLabel(widget)->repaint();
+    }
+    QCoreApplication::sendPostedEvents(&widget, QEvent::LayoutRequest);
+    QCOMPARE(layoutRequests.count(), 0);
+    QCOMPARE(valueLabel(widget)->geometry(), widget.rect());
+    // A new size is the label's too.
+    widget.resize(200, 90);
+    QCOMPARE(valueLabel(widget)->geometry(), widget.rect());
 }
 
 QTEST_MAIN(TestDigitalDisplayWidget)

@@ -44,6 +44,7 @@ XYPlotWidget::XYPlotWidget(QWidget *parent)
 {
     m_font.setPointSize(9);
     setMinimumSize(140, 120);
+    enableOpaquePainting();
 }
 
 XYPlotWidget::~XYPlotWidget() = default;
@@ -239,8 +240,23 @@ QRect XYPlotWidget::plotRectFor(const XYScale::Range &x, const XYScale::Range &y
 {
     if (width() < 40 || height() < 40)
         return QRect();
+    // Measuring the labels lays out each of them; from paint to paint the
+    // ranges, and so the labels, mostly stay the same.
+    const bool titled = !title().isEmpty();
+    PlotRectKey key{size(), x.hi, y.lo, y.hi, m_config.showGrid, titled};
+    if (m_plotRectValid && key == m_plotRectKey)
+        return m_plotRect;
+    m_plotRect = plotRectMeasured(x, y, titled);
+    m_plotRectKey = std::move(key);
+    m_plotRectValid = true;
+    return m_plotRect;
+}
+
+QRect XYPlotWidget::plotRectMeasured(const XYScale::Range &x, const XYScale::Range &y,
+                                     bool titled) const
+{
     const QFontMetrics metrics(m_font);
-    const int titleHeight = title().isEmpty() ? 0 : metrics.height() + 4;
+    const int titleHeight = titled ? metrics.height() + 4 : 0;
     // The Y labels get the room they need beyond the usual 40 pixels: a label
     // cut at the widget's edge would read as another number.
     int labelColumn = axisLabelWidth;
@@ -288,10 +304,10 @@ void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const Q
 {
     // A translucent background lets what lies below show through, and a
     // widget that a layout file made huge would need a huge image: both are
-    // drawn each time instead.
+    // drawn each time instead, as everything is when not kept.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const double pixels = width() * ratio * height() * ratio;
-    if (background.alpha() != 255 || pixels > largestBackdrop) {
+    if (!keepsDrawing() || background.alpha() != 255 || pixels > largestBackdrop) {
         drawStaticParts(painter, scale, background);
         return;
     }
@@ -304,14 +320,12 @@ void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const Q
                     {scale.xRange().lo, scale.xRange().hi, scale.yRange().lo, scale.yRange().hi},
                     m_config.showGrid,
                     title(),
-                    m_font.key()};
+                    m_font,
+                    layoutDirection()};
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
-        // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop =
-            QImage(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
-                   QImage::Format_RGB32);
-        m_backdrop.setDevicePixelRatio(ratio);
+        resetOpaqueImage(m_backdrop, ratio);
         QPainter backdrop(&m_backdrop);
+        startAsWidget(backdrop);
         drawStaticParts(backdrop, scale, background);
         m_backdropKey = std::move(key);
     }
@@ -322,7 +336,7 @@ bool XYPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
 {
     return size == other.size && ratio == other.ratio && background == other.background
            && plot == other.plot && ranges == other.ranges && showGrid == other.showGrid
-           && title == other.title && font == other.font;
+           && title == other.title && font == other.font && direction == other.direction;
 }
 
 // Everything but the points: background, grid, frame, labels and title.

@@ -13,6 +13,7 @@
 #include <QRect>
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 class QCheckBox;
@@ -75,6 +76,7 @@ private:
     // The X and Y ranges of the next paint.
     std::pair<XYScale::Range, XYScale::Range> ranges() const;
     QRect plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const;
+    QRect plotRectMeasured(const XYScale::Range &x, const XYScale::Range &y, bool titled) const;
     // The Y labels top to bottom: one per grid row, or the two ends.
     QStringList yLabels(const XYScale::Range &y) const;
     void drawBackdrop(QPainter &painter, const XYScale &scale, const QColor &background);
@@ -108,11 +110,18 @@ private:
         std::array<double, 4> ranges{};
         bool showGrid = false;
         QString title;
-        QString font;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const BackdropKey &other) const;
     };
     BackdropKey m_backdropKey;
     QImage m_backdrop;
+    // The plot area of the last paint and what it was measured for: size,
+    // the ranges the labels show, grid and whether there is a title.
+    using PlotRectKey = std::tuple<QSize, double, double, double, bool, bool>;
+    mutable PlotRectKey m_plotRectKey;
+    mutable QRect m_plotRect;
+    mutable bool m_plotRectValid = false;
 
     QPointer<QComboBox> m_xSignalEdit;
     QPointer<QComboBox> m_ySignalEdit;

@@ -1,6 +1,7 @@
 #include "common/formrows.h"
 #include "widgets/dashboardwidgetconfigdialog.h"
 #include "widgets/dashboardwidgetfactory.h"
+#include "widgets/keptdrawing.h"
 #include "widgets/pixelprobe.h"
 #include "widgets/plots/xyplotwidget.h"
 #include "widgets/testdefinitions.h"
@@ -40,6 +41,14 @@ void addPoint(XYPlotWidget &plot, int index, double x, double y)
 {
     plot.setValueForSignalAt(plot.config().xSignal, x, (index * 20 - 5) / 1000.0);
     plot.setValueForSignalAt(plot.config().ySignal, y, (index * 20 + 5) / 1000.0);
+}
+
+// The definitions every test starts from.
+bool installPlotDefinitions(const QString &dir)
+{
+    return installTestDefinitions(dir, "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n"
+                                       "DASHBOARD_SIGNAL(torque, \"Brake torque\", RAW)\n"
+                                       "DASHBOARD_SIGNAL(Alpha, \"First\", RAW)\n");
 }
 
 QImage render(XYPlotWidget &plot)
@@ -117,6 +126,7 @@ private slots:
     void longTitleCentredOnTheWidget();
     void tooSmallShowsOnlyBackground_data();
     void tooSmallShowsOnlyBackground();
+    void keptBackdropMatchesPlainDrawing();
     void configRoundTripAndTolerantReading();
     void sizesFromALayoutFileStayBounded();
     void formEditsEverySetting();
@@ -130,9 +140,7 @@ private:
 void TestXYPlotWidget::initTestCase()
 {
     PixelProbe::useFixedFont();
-    QVERIFY(installTestDefinitions(m_dir.path(), "DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW)\n"
-                                                 "DASHBOARD_SIGNAL(torque, \"Brake torque\", RAW)\n"
-                                                 "DASHBOARD_SIGNAL(Alpha, \"First\", RAW)\n"));
+    QVERIFY(installPlotDefinitions(m_dir.path()));
 }
 
 void TestXYPlotWidget::cleanupTestCase()
@@ -548,6 +556,51 @@ void TestXYPlotWidget::tooSmallShowsOnlyBackground()
     const QRgb ground = background(plot);
     QCOMPARE(PixelProbe::count(image, [&](QRgb c) { return c != ground; }), 0);
     QVERIFY(plot.plotRect().isEmpty());
+}
+
+// The background, grid, labels and title kept between paints, and the plot
+// area measured for them, follow every change of ranges, size, settings,
+// title and palette: each rendering equals that of a fresh plot in the same
+// state drawing everything afresh.
+void TestXYPlotWidget::keptBackdropMatchesPlainDrawing()
+{
+    using Plot = KeptDrawing<XYPlotWidget>;
+    const auto points = [](int from, int to, double scale) {
+        return [from, to, scale](XYPlotWidget &p) {
+            for (int i = from; i < to; ++i)
+                addPoint(p, i, scale * std::sin(i * 0.2), scale * i);
+        };
+    };
+    QJsonObject autoscaled{{u"xSignal"_s, u"rpm"_s}, {u"ySignal"_s, u"torque"_s},
+                           {u"autoScaleX"_s, true},  {u"autoScaleY"_s, true},
+                           {u"maxPoints"_s, 50},     {u"showGrid"_s, true}};
+    Plot plot;
+    plot.check("empty", [](XYPlotWidget &p) { p.resize(plotSize); });
+    plot.check("settings", [=](XYPlotWidget &p) { p.loadConfig(autoscaled); });
+    plot.check("points", points(1, 30, 10));
+    plot.check("ranges grow", points(30, 60, 1000));
+    plot.check("ring full, ranges shrink", points(60, 120, 0.5));
+    plot.check("size", [](XYPlotWidget &p) { p.resize(220, 160); });
+    autoscaled[u"showGrid"_s] = false;
+    plot.check("no grid", [=](XYPlotWidget &p) { p.loadConfig(autoscaled); });
+    plot.check("points without grid", points(120, 140, 3));
+    plot.check("no title", [](XYPlotWidget &p) {
+        p.loadConfig(
+            QJsonObject{{u"xSignal"_s, u"a"_s}, {u"ySignal"_s, u"b"_s}, {u"showGrid"_s, true}});
+    });
+    plot.check("title from new definitions", [this](XYPlotWidget &) {
+        QVERIFY(installTestDefinitions(m_dir.path(), "DASHBOARD_SIGNAL(a, \"Alpha\", RAW)\n"));
+    });
+    plot.check("too small", [](XYPlotWidget &p) {
+        p.setMinimumSize(0, 0);
+        p.resize(30, 30);
+    });
+    plot.check("back", [](XYPlotWidget &p) { p.resize(plotSize); });
+    plot.check("window colour", Plot::windowColour(QColor(230, 240, 200)));
+    plot.check("translucent window", Plot::windowColour(QColor(200, 40, 40, 120)), false);
+    plot.check("points on a translucent window", points(140, 150, 2), false);
+    plot.check("opaque again", Plot::windowColour(QColor(40, 40, 90)));
+    QVERIFY(installPlotDefinitions(m_dir.path()));
 }
 
 // saveConfig writes every key and loadConfig reads them back; a partial or
