@@ -556,14 +556,19 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
                           m_font.key()};
     const QSize pixels(int(std::ceil(visible.width() * ratio)),
                        int(std::ceil(visible.height() * ratio)));
+    // Painters on the kept images draw as the widget's own painter does.
+    const auto begin = [&](QPainter &on, QImage &image) {
+        on.begin(&image);
+        on.setRenderHint(QPainter::Antialiasing, true);
+        on.setFont(m_font);
+        on.translate(-visible.topLeft());
+    };
     if (m_backdrop.isNull() || !(key == m_backdropKey)) {
         // Opaque and of the target's pixel format, so laying it down is a copy.
         m_backdrop = QImage(pixels, QImage::Format_RGB32);
         m_backdrop.setDevicePixelRatio(ratio);
-        QPainter backdrop(&m_backdrop);
-        backdrop.setRenderHint(QPainter::Antialiasing, true);
-        backdrop.setFont(m_font);
-        backdrop.translate(-visible.topLeft());
+        QPainter backdrop;
+        begin(backdrop, m_backdrop);
         drawStaticParts(backdrop, scale, background);
         m_backdropKey = key;
         m_axesKey = {};
@@ -578,10 +583,8 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
             m_axes = QImage(pixels, QImage::Format_RGB32);
         m_axes.setDevicePixelRatio(ratio);
         std::copy_n(m_backdrop.constBits(), m_backdrop.sizeInBytes(), m_axes.bits());
-        QPainter axes(&m_axes);
-        axes.setRenderHint(QPainter::Antialiasing, true);
-        axes.setFont(m_font);
-        axes.translate(-visible.topLeft());
+        QPainter axes;
+        begin(axes, m_axes);
         drawAxes(axes, scale, valueLabels);
         m_axesKey = axesKey;
     }
