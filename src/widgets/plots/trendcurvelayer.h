@@ -9,7 +9,8 @@
 #include <vector>
 
 // A transparent layer the curves of one paint are drawn into and then laid
-// over the plot in one blit. Axis-parallel strokes are written into its
+// over the plot in one blit; the next paint may start from it, moved along
+// by whole columns, and draw only some columns again. Axis-parallel strokes are written into its
 // pixels directly with the coverage antialiasing gives them: that touches each
 // covered pixel once, where the raster engine would build and scan an outline
 // per stroke and blend every row of it as a separate span.
