@@ -370,8 +370,11 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
                 return false;
             columns.addValue(s.tMs, s.value);
             lastValue = s.value;
-            stopped = s.tMs > stop;
-            return !stopped;
+            if (s.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
             if (!run.drawable)
@@ -380,8 +383,11 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
                 return false;
             columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
             lastValue = run.last;
-            stopped = run.tMs > stop;
-            return !stopped;
+            if (run.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
         });
     // Held to the right edge.
     if (!stopped)
@@ -413,8 +419,11 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
                 return false;
             if (s.tMs >= start)
                 columns.addValue(s.tMs, s.value);
-            stopped = s.tMs > stop;
-            return !stopped;
+            if (s.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
         },
         [&](const TrendHistory::Buffer::Run &run, qsizetype) {
             if (!run.drawable)
@@ -423,8 +432,11 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
                 return false;
             if (run.tMs >= start)
                 columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-            stopped = run.tMs > stop;
-            return !stopped;
+            if (run.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
         });
     columns.finish();
     if (!stopped)
