@@ -54,23 +54,8 @@ TrendPlotWidget::TrendPlotWidget(QWidget *parent)
     m_refreshTimer->setInterval(refreshIntervalMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &TrendPlotWidget::refresh);
     m_refreshTimer->start();
-    updateOpaquePainting();
-}
-
-void TrendPlotWidget::updateOpaquePainting()
-{
-    const QPalette &colours = palette();
-    bool opaque = true;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        opaque = opaque && colours.color(group, QPalette::Window).alpha() == 255;
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-}
-
-void TrendPlotWidget::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        updateOpaquePainting();
-    DashboardWidget::changeEvent(event);
+    // Every paint covers what it paints with the background first.
+    enableOpaquePainting();
 }
 
 TrendPlotWidget::~TrendPlotWidget() = default;

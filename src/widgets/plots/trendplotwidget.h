@@ -92,12 +92,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    // Every paint covers what it paints with the background first; with an
-    // opaque one the toolkit need not fill it beforehand as well.
-    void updateOpaquePainting();
     bool acceptsSignal(const QString &base) const;
     QRect plotRectWithAxis(int leftAxis) const;
     int axisWidth() const;
