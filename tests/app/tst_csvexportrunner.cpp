@@ -90,7 +90,7 @@ std::function<void(QFileDialog *)> saveAs(const QString &path, SaveDialog *seen)
                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
             });
         }
-        dialog->selectFile(path);
+        chooseFile(dialog, path);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as Save does
     };
 }

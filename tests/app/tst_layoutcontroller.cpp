@@ -123,7 +123,7 @@ void TestLayoutController::answerFileDialog(const QString &path, Seen *dialog, S
                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
             });
         }
-        fileDialog->selectFile(path);
+        chooseFile(fileDialog, path);
         static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
         if (message) {
             messageWatcher = whenShown<QMessageBox>([this, message](QMessageBox *box) {
@@ -269,7 +269,7 @@ void TestLayoutController::saveGivesABareNameTheSuffix()
             question = box->text();
             QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
         });
-        fileDialog->selectFile(layouts() + u"/"_s + typed);
+        chooseFile(fileDialog, layouts() + u"/"_s + typed);
         static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
     });
     QVERIFY(LayoutController(window.get(), scene).saveLayout(project.path()));
@@ -336,7 +336,7 @@ void TestLayoutController::loadFailures()
             fileDialog->reject();
             return;
         }
-        fileDialog->selectFile(path);
+        chooseFile(fileDialog, path);
         static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept, as OK does
         if (vanishes)
             QFile::remove(path);

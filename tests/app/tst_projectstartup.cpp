@@ -75,7 +75,7 @@ std::function<void(QFileDialog *)> chooseFolder(const QString &dir, QString *tit
     return [dir, title](QFileDialog *dialog) {
         if (title)
             *title = dialog->windowTitle();
-        dialog->selectFile(dir);
+        chooseFile(dialog, dir);
         QMetaObject::invokeMethod(dialog, "accept");
     };
 }

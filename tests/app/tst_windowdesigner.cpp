@@ -88,7 +88,7 @@ struct DesignWindow
     {
         ModalDriver driver;
         driver.expect<QFileDialog>([path](QFileDialog *dialog) {
-            dialog->selectFile(path);
+            chooseFile(dialog, path);
             static_cast<QDialog *>(dialog)->accept();
         });
         gestures.key(Qt::Key_S, Qt::ControlModifier);

@@ -317,7 +317,7 @@ void TestWindowPlayback::chooserSelectsWithoutRewinding()
     QString title;
     driver.expect<QFileDialog>([&](QFileDialog *dialog) {
         title = dialog->windowTitle();
-        dialog->selectFile(second);
+        chooseFile(dialog, second);
         static_cast<QDialog *>(dialog)->accept(); // as OK does
     });
     window.selectPlaybackFile();
@@ -329,7 +329,7 @@ void TestWindowPlayback::chooserSelectsWithoutRewinding()
 
     // Something that is not a recording keeps nothing loaded and says so.
     driver.expect<QFileDialog>([&](QFileDialog *dialog) {
-        dialog->selectFile(m_project + u"/recordings/only-comments.rec"_s);
+        chooseFile(dialog, m_project + u"/recordings/only-comments.rec"_s);
         static_cast<QDialog *>(dialog)->accept(); // as OK does
     });
     writeFile(m_project + u"/recordings/only-comments.rec"_s, "# nothing\n\n");
@@ -435,7 +435,7 @@ void TestWindowPlayback::exportsMatchTheCommandLine()
     });
     const auto saveAs = [](const QString &file) {
         return [file](QFileDialog *dialog) {
-            dialog->selectFile(file);
+            chooseFile(dialog, file);
             static_cast<QDialog *>(dialog)->accept(); // as Save does
         };
     };
@@ -496,7 +496,7 @@ void TestWindowPlayback::markersOnTheReplayedDashboard()
 
     ModalDriver driver;
     driver.expect<QFileDialog>([&](QFileDialog *dialog) {
-        dialog->selectFile(recording(u"second.rec"_s, "0 a=5\n10 a=6\n"));
+        chooseFile(dialog, recording(u"second.rec"_s, "0 a=5\n10 a=6\n"));
         static_cast<QDialog *>(dialog)->accept(); // as OK does
     });
     window.selectPlaybackFile();

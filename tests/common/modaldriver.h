@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -86,3 +87,15 @@ private:
     QPointer<QWidget> m_last;
     QStringList m_seen;
 };
+
+// Puts path into a file dialog as if the user had picked it. selectFile
+// alone leaves the file name box as it is while that box has the keyboard
+// focus, taking the user to be typing in it, and whether it has the focus
+// by the time a test answers depends on when the dialog's window became
+// active; the focus is taken away first so the pick always lands.
+inline void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    if (QWidget *focus = QApplication::focusWidget(); focus && dialog->isAncestorOf(focus))
+        focus->clearFocus();
+    dialog->selectFile(path);
+}

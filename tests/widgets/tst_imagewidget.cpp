@@ -738,7 +738,7 @@ void TestImageWidget::browseChoosesAFile()
         filters = chooser->nameFilters();
         parent = chooser->parentWidget();
         if (accept) {
-            chooser->selectFile(m_other);
+            chooseFile(chooser, m_other);
             static_cast<QDialog *>(chooser)->accept(); // checks the file as a user's OK does
         } else {
             chooser->reject();
