@@ -5,6 +5,7 @@
 #include "widgets/dashboardwidgetfactory.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPalette>
@@ -54,6 +55,42 @@ bool DesignScene::event(QEvent *event)
             prepareView(view);
     }
     return handled;
+}
+
+QRegion DesignScene::coveredPixels(const QRectF &onDevice, const QTransform &toDevice,
+                                   const QPaintDevice *device) const
+{
+    QRegion covered;
+    // At a fractional pixel ratio a widget's edges fall inside device pixels.
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    if (ratio != std::floor(ratio))
+        return covered;
+    // Hidden items are not among those found.
+    const QList<QGraphicsItem *> found = items(toDevice.inverted().mapRect(onDevice), Qt::IntersectsItemBoundingRect);
+    for (const QGraphicsItem *item : found) {
+        if (item->type() != QGraphicsProxyWidget::Type)
+            continue;
+        const auto *proxy = static_cast<const QGraphicsProxyWidget *>(item);
+        // A widget that paints opaque promises to paint every one of its
+        // pixels. Whatever shows it other than as it paints itself, or only
+        // part of it, leaves the background below in view.
+        const QWidget *widget = proxy->widget();
+        if (!widget || !widget->testAttribute(Qt::WA_OpaquePaintEvent)
+            || proxy->effectiveOpacity() < 1.0 || proxy->graphicsEffect() || proxy->isClipped())
+            continue;
+        const QTransform itemToDevice = proxy->sceneTransform() * toDevice;
+        if (itemToDevice.type() > QTransform::TxTranslate)
+            continue;
+        // Bounded by the area asked for, so that an item placed far off
+        // converts to whole pixels without overflow.
+        const QRectF area = itemToDevice.mapRect(proxy->rect()).intersected(onDevice);
+        const QRect inside(QPoint(int(std::ceil(area.left())), int(std::ceil(area.top()))),
+                           QPoint(int(std::floor(area.right())) - 1,
+                                  int(std::floor(area.bottom())) - 1));
+        if (inside.isValid())
+            covered += inside;
+    }
+    return covered;
 }
 
 QColor DesignScene::backgroundColor() const
@@ -116,12 +153,24 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     // A view repaints areas of whole pixels, which a fill covers alike with
     // or without antialiasing; without, it is a plain copy of the colour
     // instead of a path through the rasterizer.
-    const QTransform &toDevice = painter->transform();
+    const QTransform toDevice = painter->transform();
     const QRectF onDevice = toDevice.mapRect(rect);
+    const bool wholePixels = toDevice.type() <= QTransform::TxTranslate
+                             && onDevice == QRectF(onDevice.toAlignedRect());
     painter->save();
-    if (toDevice.type() <= QTransform::TxTranslate && onDevice == QRectF(onDevice.toAlignedRect()))
+    if (wholePixels)
         painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(rect, backgroundColor());
+    if (wholePixels && m_leavesOutCovered && !m_designMode) {
+        // Most of what a live frame repaints is widgets, each over a fill
+        // of the background that it then paints over entirely.
+        const QRegion open = QRegion(onDevice.toAlignedRect())
+                             - coveredPixels(onDevice, toDevice, painter->device());
+        painter->resetTransform();
+        for (const QRect &part : open)
+            painter->fillRect(part, backgroundColor());
+    } else {
+        painter->fillRect(rect, backgroundColor());
+    }
     painter->restore();
     if (!m_designMode)
         return;

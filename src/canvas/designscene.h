@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGraphicsScene>
 #include <QList>
+#include <QRegion>
 
 #include "canvas/dashboarditem.h"
 
@@ -37,6 +38,12 @@ public:
     // current mode. The scene does so for its views whenever the mode or the
     // application's palette changes; a new view is set up by its creator.
     void prepareView(QGraphicsView *view) const;
+
+    // Outside design mode the background is left out where an opaque
+    // dashboard widget lies over it on whole pixels: the widget paints every
+    // one of them right after. Off, the background is filled everywhere, the
+    // plain way the other is checked against.
+    void setLeavesOutCoveredBackground(bool on) { m_leavesOutCovered = on; }
 
     int gridSize() const { return m_gridSize; }
     static constexpr QColor selectionColor{255, 140, 0};
@@ -80,7 +87,12 @@ protected:
 private:
     // What drawBackground() fills the canvas with.
     QColor backgroundColor() const;
+    // The whole device pixels within onDevice that opaque dashboard widgets
+    // paint over, for a painter mapping the canvas by toDevice.
+    QRegion coveredPixels(const QRectF &onDevice, const QTransform &toDevice,
+                          const QPaintDevice *device) const;
 
     bool m_designMode = false;
+    bool m_leavesOutCovered = true;
     const int m_gridSize = 10;
 };

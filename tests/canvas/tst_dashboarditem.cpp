@@ -53,6 +53,8 @@ private slots:
     void gridFallsOnMultiplesOfTen_data();
     void gridFallsOnMultiplesOfTen();
     void viewShowsWhatAFullRepaintDraws();
+    void backgroundLeftOutOnlyUnderOpaqueWidgets_data();
+    void backgroundLeftOutOnlyUnderOpaqueWidgets();
 
 private:
     static bool hasOutlinePixels(Canvas &canvas, DashboardItem *item);
@@ -598,6 +600,92 @@ void TestDashboardItem::viewShowsWhatAFullRepaintDraws()
     QTRY_VERIFY(!viewport->testAttribute(Qt::WA_OpaquePaintEvent));
     QApplication::setPalette(original);
     QTRY_VERIFY(viewport->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void TestDashboardItem::backgroundLeftOutOnlyUnderOpaqueWidgets_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("opaque on whole pixels") << u"none"_s;
+    QTest::newRow("between pixels") << u"fraction"_s;
+    QTest::newRow("view scaled by 2") << u"scale 2"_s;
+    QTest::newRow("view scaled by 1.5") << u"scale 1.5"_s;
+    QTest::newRow("pixel ratio 2") << u"ratio 2"_s;
+    QTest::newRow("pixel ratio 1.5") << u"ratio 1.5"_s;
+    QTest::newRow("rotated") << u"rotate"_s;
+    QTest::newRow("half opacity") << u"opacity"_s;
+    QTest::newRow("hidden") << u"hide"_s;
+    QTest::newRow("translucent window colour") << u"translucent"_s;
+    QTest::newRow("plain drawing") << u"plain"_s;
+    QTest::newRow("design mode") << u"design"_s;
+}
+
+// The canvas leaves its background out under widgets that paint every pixel
+// of theirs. Rendered over magenta, the view must show no magenta and be
+// what the canvas draws when it fills everything, whatever else shows the
+// widgets other than as they paint themselves.
+void TestDashboardItem::backgroundLeftOutOnlyUnderOpaqueWidgets()
+{
+    QFETCH(QString, change);
+    DashboardWidgetFactory::instance().registerBuiltInTypes();
+    DesignScene scene;
+    QGraphicsView view(&scene);
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    scene.prepareView(&view);
+    scene.setSceneRect(0, 0, 400, 200);
+    view.resize(800, 400);
+    scene.applyDesignMode(change == u"design");
+    DashboardItem *gauge = scene.addWidgetFromPalette(u"AnalogGauge"_s);
+    DashboardItem *graph = scene.addWidgetFromPalette(u"BarGraph"_s);
+    gauge->setSize({180, 180});
+    graph->setSize({180, 180});
+    gauge->setPos(10, 10);
+    graph->setPos(210, 10);
+    graph->dashboardWidget()->setSignalNames({u"rpm"_s, u"boost"_s});
+    graph->dashboardWidget()->setValueForSignal(u"boost"_s, 40);
+    if (change == u"fraction")
+        gauge->setPos(10.5, 10.25);
+    else if (change.startsWith(u"ratio"))
+        gauge->setPos(11, 11); // between device pixels at 1.5
+    else if (change == u"scale 2")
+        view.scale(2, 2);
+    else if (change == u"scale 1.5")
+        view.scale(1.5, 1.5);
+    else if (change == u"rotate")
+        gauge->setRotation(10);
+    else if (change == u"opacity")
+        gauge->setOpacity(0.5);
+    else if (change == u"hide")
+        gauge->setVisible(false);
+    else if (change == u"plain")
+        gauge->dashboardWidget()->setKeepsDrawing(false);
+    if (change == u"translucent") {
+        QPalette translucent = gauge->dashboardWidget()->palette();
+        translucent.setColor(QPalette::Window, QColor(200, 40, 40, 120));
+        gauge->dashboardWidget()->setPalette(translucent);
+    }
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const qreal ratio = change.startsWith(u"ratio") ? change.mid(6).toDouble() : 1.0;
+    const auto rendered = [&](bool leaveOut) {
+        scene.setLeavesOutCoveredBackground(leaveOut);
+        QImage image(view.viewport()->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        view.render(&painter, QRectF(QPointF(0, 0), image.deviceIndependentSize()),
+                    view.viewport()->rect());
+        painter.end();
+        return image;
+    };
+    const QImage plain = rendered(false);
+    const QImage leftOut = rendered(true);
+    QCOMPARE(PixelProbe::count(leftOut, PixelProbe::isColour(Qt::magenta, 0)), 0);
+    QCOMPARE(leftOut, plain);
 }
 
 QTEST_MAIN(TestDashboardItem)
