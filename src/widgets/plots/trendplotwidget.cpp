@@ -476,7 +476,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     // The value labels depend only on the plot area's rows, which the axis
     // band's width does not change; the band then widens to fit them.
     const QFontMetrics metrics(m_font);
-    const ValueLabelsKey labelsKey{configured, lo, hi, m_config.gridLines, m_font.key()};
+    const ValueLabelsKey labelsKey{configured, lo, hi, m_config.gridLines, m_font};
     if (!(labelsKey == m_valueLabelsKey)) {
         m_valueLabels = TrendAxisLabels::valueLabels(
             TrendScale(configured, now, m_config.timeWindowMs, lo, hi), m_config.gridLines,
@@ -538,7 +538,7 @@ void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
                           m_config.showGrid,
                           m_config.gridLines,
                           m_config.timeWindowMs,
-                          m_font.key()};
+                          m_font};
     const QSize pixels(int(std::ceil(visible.width() * ratio)),
                        int(std::ceil(visible.height() * ratio)));
     // Painters on the kept images draw as the widget's own painter does.
@@ -718,9 +718,9 @@ const QStaticText &TrendPlotWidget::legendText(const QString &text)
 {
     // The legend's texts stay the same over paints: laid out once, drawn
     // from the glyphs kept with them.
-    if (m_legendFont != m_font.key() || m_legendTexts.size() > 64) {
+    if (m_legendFont != m_font || m_legendTexts.size() > 64) {
         m_legendTexts.clear();
-        m_legendFont = m_font.key();
+        m_legendFont = m_font;
     }
     auto it = m_legendTexts.find(text);
     if (it == m_legendTexts.end()) {

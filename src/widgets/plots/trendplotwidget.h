@@ -151,7 +151,7 @@ private:
     quint64 m_lastMarkerId = 0;
     QList<QPair<QRect, QString>> m_legendHits;
     QHash<QString, QStaticText> m_legendTexts;
-    QString m_legendFont;
+    QFont m_legendFont;
     // Width of the axis band the value labels of the last paint needed; the
     // band is never narrower than leftAxis.
     int m_labelAxisWidth = 0;
@@ -170,7 +170,7 @@ private:
         bool showGrid = false;
         int gridLines = 0;
         int windowMs = 0;
-        QString font;
+        QFont font;
         bool operator==(const BackdropKey &other) const;
     };
     BackdropKey m_backdropKey;
@@ -197,7 +197,7 @@ private:
         double lo = 0;
         double hi = 0;
         int gridLines = 0;
-        QString font;
+        QFont font;
         bool operator==(const ValueLabelsKey &other) const;
     };
     ValueLabelsKey m_valueLabelsKey;
