@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 
@@ -15,6 +16,24 @@
 namespace {
 // More grid lines than the widest screens have pixels.
 constexpr qreal maxGridLines = 1 << 16;
+
+// The pixels of area, on a painter without a transform of its own, that the
+// paint at hand draws. A view asks for the bounding rectangle of what it
+// repaints, which on a live frame spans most of the canvas, and its painter
+// clips to the parts actually repainted.
+QRegion exposedPixels(const QPainter &painter, const QRect &area)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    const QTransform toDevice = painter.deviceTransform();
+    if (clip.isEmpty() || toDevice.type() > QTransform::TxScale)
+        return area;
+    const QTransform fromDevice = toDevice.inverted();
+    QRegion exposed;
+    for (const QRect &part : clip)
+        exposed += fromDevice.mapRect(QRectF(part)).toAlignedRect();
+    return exposed & area;
+}
 } // namespace
 
 DesignScene::DesignScene(QObject *parent)
@@ -163,9 +182,9 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     if (wholePixels && m_leavesOutCovered && !m_designMode) {
         // Most of what a live frame repaints is widgets, each over a fill
         // of the background that it then paints over entirely.
-        const QRegion open = QRegion(onDevice.toAlignedRect())
-                             - coveredPixels(onDevice, toDevice, painter->device());
+        const QRegion covered = coveredPixels(onDevice, toDevice, painter->device());
         painter->resetTransform();
+        const QRegion open = exposedPixels(*painter, onDevice.toAlignedRect()) - covered;
         for (const QRect &part : open)
             painter->fillRect(part, backgroundColor());
     } else {
