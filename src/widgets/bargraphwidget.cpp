@@ -176,9 +176,10 @@ void BarGraphWidget::paintEvent(QPaintEvent *)
     const Geometry g = geometry();
     const bool drawable = !entries.isEmpty() && g.plot.width() != 0 && g.bottom - g.plot.top() > 0;
     if (paintsOpaque() && drawable) {
-        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), g));
+        painter.drawImage(QPoint(0, 0),
+                          backdrop(painter.device()->devicePixelRatio(), g, entries));
         painter.setFont(m_font);
-        drawBars(painter, g, entries);
+        drawBars(painter, g, entries, BarsAndValues);
         return;
     }
 
@@ -195,11 +196,15 @@ void BarGraphWidget::paintEvent(QPaintEvent *)
     drawBars(painter, g, entries);
 }
 
-const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g)
+const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g, const QStringList &entries)
 {
-    BackdropKey key{size(),           ratio, palette().color(QPalette::Window).rgba(),
-                    g.margin,         g.lo,  g.hi,
-                    layoutDirection()};
+    QStringList captions;
+    captions.reserve(entries.size());
+    for (const QString &entry : entries)
+        captions.append(captionFor(entry));
+    BackdropKey key{size(), ratio, palette().color(QPalette::Window).rgba(),
+                    g.margin, g.lo, g.hi,
+                    layoutDirection(), m_barSpacing, std::move(captions)};
     if (m_backdrop.isNull() || key != m_backdropKey) {
         resetOpaqueImage(m_backdrop, ratio);
         QPainter painter(&m_backdrop);
@@ -207,7 +212,8 @@ const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(m_font);
         drawScale(painter, g);
-        m_backdropKey = key;
+        drawBars(painter, g, entries, Captions);
+        m_backdropKey = std::move(key);
     }
     return m_backdrop;
 }
@@ -254,7 +260,8 @@ const QString &BarGraphWidget::elided(ElidedText &memo, const QFontMetrics &metr
     return memo.shown;
 }
 
-void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStringList &entries)
+void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStringList &entries,
+                              int parts)
 {
     const Scale scale = g.scale();
     const int plotLeft = g.plot.left();
@@ -285,7 +292,7 @@ void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStrin
         const int ty = scale.y(v);
         // A value that is not a number has no height to show: its bar is
         // left out and its text says so.
-        if (!std::isnan(v)) {
+        if (parts & BarsAndValues && !std::isnan(v)) {
             const QRect bar(int(x), std::min(ty, base), barW, std::max(1, std::abs(base - ty)));
             painter.setBrush(barColour);
             painter.drawRoundedRect(bar.intersected(visible), 3, 3);
@@ -293,13 +300,17 @@ void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStrin
         // Texts wider than the bar are elided rather than cut at both ends.
         BarTexts &texts = m_texts[i];
         const QRect captionBox(int(x), g.bottom + 2, barW, fontHeight);
-        painter.drawText(captionBox, Qt::AlignCenter,
-                         elided(texts.caption, metrics, captionFor(entry), barW));
+        if (parts & Captions)
+            painter.drawText(captionBox, Qt::AlignCenter,
+                             elided(texts.caption, metrics, captionFor(entry), barW));
         const QRect valueBox(int(x), captionBox.bottom() + 1, barW, fontHeight);
-        painter.drawText(valueBox, Qt::AlignCenter,
-                         elided(texts.value, metrics, QString::number(v, 'g', 5), barW));
+        if (parts & BarsAndValues)
+            painter.drawText(valueBox, Qt::AlignCenter,
+                             elided(texts.value, metrics, QString::number(v, 'g', 5), barW));
     }
 
+    if (!(parts & BarsAndValues))
+        return;
     painter.setPen(QPen(QColor(160, 160, 160), 1));
     painter.drawLine(plotLeft, g.plot.top(), plotLeft, g.bottom);
 }

@@ -96,9 +96,13 @@ private:
     // Grid, grid labels and the zero line: with the background, everything
     // drawn before the bars.
     void drawScale(QPainter &painter, const Geometry &g) const;
-    // Bars, their captions and values, and the value axis over them.
-    void drawBars(QPainter &painter, const Geometry &g, const QStringList &entries);
-    const QImage &backdrop(qreal ratio, const Geometry &g);
+    // Bars, their captions and values, and the value axis over them. A bar
+    // stays within the plot, above the captions, so the captions may also
+    // be drawn on their own, before the rest.
+    enum BarParts { Captions = 1, BarsAndValues = 2, AllParts = Captions | BarsAndValues };
+    void drawBars(QPainter &painter, const Geometry &g, const QStringList &entries,
+                  int parts = AllParts);
+    const QImage &backdrop(qreal ratio, const Geometry &g, const QStringList &entries);
     static const QString &elided(ElidedText &memo, const QFontMetrics &metrics, const QString &text,
                                  int width);
 
@@ -114,12 +118,14 @@ private:
 
     RangeEditors m_rangeEditors;
 
-    // While painting opaque: everything drawn before the bars (background,
-    // grid, labels, zero line) in one image, so that a paint for new values
-    // lays down one copy and draws only the bars and their texts. Keyed on
-    // everything it shows: size, device pixel ratio, background colour,
-    // margin, scale and direction; the font is fixed.
-    using BackdropKey = std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection>;
+    // While painting opaque: everything but the bars, their values and the
+    // axis over them (background, grid, labels, zero line, captions) in one
+    // image, so that a paint for new values lays down one copy and draws
+    // only those. Keyed on everything it shows: size, device pixel ratio,
+    // background colour, margin, scale, direction, bar spacing and captions;
+    // the font is fixed.
+    using BackdropKey = std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection,
+                                   int, QStringList>;
     BackdropKey m_backdropKey;
     QImage m_backdrop;
     // Eliding a text lays it out once more than drawing it does; captions

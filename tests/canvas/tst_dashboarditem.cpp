@@ -543,6 +543,19 @@ void TestDashboardItem::gridFallsOnMultiplesOfTen()
     }
 }
 
+namespace {
+// A view of the canvas from its top left corner, without scroll bars.
+void setUpView(QGraphicsView &view, DesignScene &scene, QSize canvas, QSize size)
+{
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scene.prepareView(&view);
+    scene.setSceneRect(QRectF(QPointF(0, 0), canvas));
+    view.resize(size);
+}
+} // namespace
+
 // The canvas covers all the view repaints with its background, so the
 // viewport leaves out a fill of its own while that background is opaque:
 // what the view shows after its widgets repainted one by one is what a full
@@ -552,12 +565,7 @@ void TestDashboardItem::viewShowsWhatAFullRepaintDraws()
     DashboardWidgetFactory::instance().registerBuiltInTypes();
     DesignScene scene;
     QGraphicsView view(&scene);
-    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scene.prepareView(&view);
-    scene.setSceneRect(0, 0, 560, 300);
-    view.resize(600, 340);
+    setUpView(view, scene, QSize(560, 300), QSize(600, 340));
     DashboardItem *gauge = scene.addWidgetFromPalette(u"AnalogGauge"_s);
     DashboardItem *graph = scene.addWidgetFromPalette(u"BarGraph"_s);
     gauge->setPos(10, 10);
@@ -630,13 +638,7 @@ void TestDashboardItem::backgroundLeftOutOnlyUnderOpaqueWidgets()
     DashboardWidgetFactory::instance().registerBuiltInTypes();
     DesignScene scene;
     QGraphicsView view(&scene);
-    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setFrameShape(QFrame::NoFrame);
-    scene.prepareView(&view);
-    scene.setSceneRect(0, 0, 400, 200);
-    view.resize(800, 400);
+    setUpView(view, scene, QSize(400, 200), QSize(800, 400));
     scene.applyDesignMode(change == u"design");
     DashboardItem *gauge = scene.addWidgetFromPalette(u"AnalogGauge"_s);
     DashboardItem *graph = scene.addWidgetFromPalette(u"BarGraph"_s);

@@ -439,10 +439,10 @@ void TestBarGraphWidget::hostileConfigPaintsPromptly()
     }
 }
 
-// The background, grid, labels and zero line kept between paints follow
-// every change of size, margin, scale, signals and palette under bars that
-// move: each rendering equals that of a fresh graph in the same state
-// drawing everything afresh.
+// The background, grid, labels, zero line and captions kept between paints
+// follow every change of size, margin, spacing, scale, signals, labels and
+// palette under bars that move: each rendering equals that of a fresh graph
+// in the same state drawing everything afresh.
 void TestBarGraphWidget::keptScaleMatchesPlainDrawing()
 {
     using Graph = KeptDrawing<BarGraphWidget>;
@@ -467,6 +467,9 @@ void TestBarGraphWidget::keptScaleMatchesPlainDrawing()
     });
     graph.check("values around zero", values(-20, 120));
     graph.check("margin", [](BarGraphWidget &g) { g.loadConfig(QJsonObject{{u"margin"_s, 20}}); });
+    graph.check("bar spacing", [](BarGraphWidget &g) {
+        g.loadConfig(QJsonObject{{u"barSpacing"_s, 30}});
+    });
     graph.check("size", [](BarGraphWidget &g) { g.resize(160, 170); });
     graph.check("too low for a plot", [](BarGraphWidget &g) { g.resize(160, 50); });
     graph.check("back to a plot", [](BarGraphWidget &g) { g.resize(220, 180); });
