@@ -85,7 +85,8 @@ QRegion DesignScene::coveredPixels(const QRectF &onDevice, const QTransform &toD
     if (ratio != std::floor(ratio))
         return covered;
     // Hidden items are not among those found.
-    const QList<QGraphicsItem *> found = items(toDevice.inverted().mapRect(onDevice), Qt::IntersectsItemBoundingRect);
+    const QList<QGraphicsItem *> found =
+        items(toDevice.inverted().mapRect(onDevice), Qt::IntersectsItemBoundingRect);
     for (const QGraphicsItem *item : found) {
         if (item->type() != QGraphicsProxyWidget::Type)
             continue;
@@ -103,9 +104,9 @@ QRegion DesignScene::coveredPixels(const QRectF &onDevice, const QTransform &toD
         // Bounded by the area asked for, so that an item placed far off
         // converts to whole pixels without overflow.
         const QRectF area = itemToDevice.mapRect(proxy->rect()).intersected(onDevice);
-        const QRect inside(QPoint(int(std::ceil(area.left())), int(std::ceil(area.top()))),
-                           QPoint(int(std::floor(area.right())) - 1,
-                                  int(std::floor(area.bottom())) - 1));
+        const QRect inside(
+            QPoint(int(std::ceil(area.left())), int(std::ceil(area.top()))),
+            QPoint(int(std::floor(area.right())) - 1, int(std::floor(area.bottom())) - 1));
         if (inside.isValid())
             covered += inside;
     }
@@ -174,8 +175,8 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     // instead of a path through the rasterizer.
     const QTransform toDevice = painter->transform();
     const QRectF onDevice = toDevice.mapRect(rect);
-    const bool wholePixels = toDevice.type() <= QTransform::TxTranslate
-                             && onDevice == QRectF(onDevice.toAlignedRect());
+    const bool wholePixels =
+        toDevice.type() <= QTransform::TxTranslate && onDevice == QRectF(onDevice.toAlignedRect());
     painter->save();
     if (wholePixels)
         painter->setRenderHint(QPainter::Antialiasing, false);

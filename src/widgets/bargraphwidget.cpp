@@ -176,8 +176,7 @@ void BarGraphWidget::paintEvent(QPaintEvent *)
     const Geometry g = geometry();
     const bool drawable = !entries.isEmpty() && g.plot.width() != 0 && g.bottom - g.plot.top() > 0;
     if (paintsOpaque() && drawable) {
-        painter.drawImage(QPoint(0, 0),
-                          backdrop(painter.device()->devicePixelRatio(), g, entries));
+        painter.drawImage(QPoint(0, 0), backdrop(painter.device()->devicePixelRatio(), g, entries));
         painter.setFont(m_font);
         drawBars(painter, g, entries, BarsAndValues);
         return;
@@ -202,9 +201,15 @@ const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g, const QSt
     captions.reserve(entries.size());
     for (const QString &entry : entries)
         captions.append(captionFor(entry));
-    BackdropKey key{size(), ratio, palette().color(QPalette::Window).rgba(),
-                    g.margin, g.lo, g.hi,
-                    layoutDirection(), m_barSpacing, std::move(captions)};
+    BackdropKey key{size(),
+                    ratio,
+                    palette().color(QPalette::Window).rgba(),
+                    g.margin,
+                    g.lo,
+                    g.hi,
+                    layoutDirection(),
+                    m_barSpacing,
+                    std::move(captions)};
     if (m_backdrop.isNull() || key != m_backdropKey) {
         resetOpaqueImage(m_backdrop, ratio);
         QPainter painter(&m_backdrop);

@@ -124,8 +124,8 @@ private:
     // only those. Keyed on everything it shows: size, device pixel ratio,
     // background colour, margin, scale, direction, bar spacing and captions;
     // the font is fixed.
-    using BackdropKey = std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection,
-                                   int, QStringList>;
+    using BackdropKey =
+        std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection, int, QStringList>;
     BackdropKey m_backdropKey;
     QImage m_backdrop;
     // Eliding a text lays it out once more than drawing it does; captions
