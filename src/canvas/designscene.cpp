@@ -76,8 +76,8 @@ bool DesignScene::event(QEvent *event)
     return handled;
 }
 
-QRegion DesignScene::coveredPixels(const QRectF &onDevice, const QTransform &toDevice,
-                                   const QPaintDevice *device) const
+QRegion DesignScene::coveredPixels(const QRectF &rect, const QRectF &onDevice,
+                                   const QTransform &toDevice, const QPaintDevice *device) const
 {
     QRegion covered;
     // At a fractional pixel ratio a widget's edges fall inside device pixels.
@@ -85,8 +85,7 @@ QRegion DesignScene::coveredPixels(const QRectF &onDevice, const QTransform &toD
     if (ratio != std::floor(ratio))
         return covered;
     // Hidden items are not among those found.
-    const QList<QGraphicsItem *> found =
-        items(toDevice.inverted().mapRect(onDevice), Qt::IntersectsItemBoundingRect);
+    const QList<QGraphicsItem *> found = items(rect, Qt::IntersectsItemBoundingRect);
     for (const QGraphicsItem *item : found) {
         if (item->type() != QGraphicsProxyWidget::Type)
             continue;
@@ -183,7 +182,7 @@ void DesignScene::drawBackground(QPainter *painter, const QRectF &rect)
     if (wholePixels && m_leavesOutCovered && !m_designMode) {
         // Most of what a live frame repaints is widgets, each over a fill
         // of the background that it then paints over entirely.
-        const QRegion covered = coveredPixels(onDevice, toDevice, painter->device());
+        const QRegion covered = coveredPixels(rect, onDevice, toDevice, painter->device());
         painter->resetTransform();
         const QRegion open = exposedPixels(*painter, onDevice.toAlignedRect()) - covered;
         for (const QRect &part : open)

@@ -87,9 +87,9 @@ protected:
 private:
     // What drawBackground() fills the canvas with.
     QColor backgroundColor() const;
-    // The whole device pixels within onDevice that opaque dashboard widgets
-    // paint over, for a painter mapping the canvas by toDevice.
-    QRegion coveredPixels(const QRectF &onDevice, const QTransform &toDevice,
+    // The whole device pixels within onDevice, rect mapped by toDevice, that
+    // opaque dashboard widgets paint over.
+    QRegion coveredPixels(const QRectF &rect, const QRectF &onDevice, const QTransform &toDevice,
                           const QPaintDevice *device) const;
 
     bool m_designMode = false;
