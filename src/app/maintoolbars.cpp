@@ -61,8 +61,8 @@ MainToolbars::~MainToolbars()
 QToolBar *MainToolbars::addStyledToolbar(const QString &title, const QString &objectName)
 {
     auto *toolbar = new QToolBar(title, m_window);
-    // The object names identify the toolbars in the window state that
-    // layout files save and restore.
+    // saveState() and restoreState() find toolbars by object name, and
+    // layout files carry that state.
     toolbar->setObjectName(objectName);
     toolbar->setAllowedAreas(Qt::TopToolBarArea);
     toolbar->setMovable(false);

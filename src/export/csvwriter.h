@@ -18,8 +18,8 @@ public:
 
     // A time cell: fixed notation with 6 decimals ("0.250000").
     void appendTime(double seconds);
-    // A value cell: at most 12 significant digits in the shorter of fixed
-    // and exponent notation ("1500", "1e-05", "nan").
+    // A value cell as QString::number(value, 'g', 12) writes it ("1500",
+    // "1e-05", "nan"), the form recording files use too.
     void appendNumber(double value);
     // The text between double quotes, every double quote doubled, quoted
     // even when empty.

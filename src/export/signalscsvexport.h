@@ -8,9 +8,9 @@ class QIODevice;
 class Recording;
 class SignalDefinitions;
 
-// The signals table of a recording: a "time" column and one column per
-// chosen signal, either one row per recorded line or resampled at a fixed
-// rate with sample-and-hold, optionally in physical units.
+// Writes a recording's values as a table headed "time" and the chosen
+// signals. Rows follow the recorded lines, or a fixed rate where each cell
+// holds the value last seen (rateHz); units are raw unless mappings apply.
 class SignalsCsvExport
 {
 public:

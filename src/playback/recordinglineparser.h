@@ -12,8 +12,8 @@ class RecordingLineSink;
 // The reading rules of recording lines. A line is trimmed; an empty line
 // or one starting with "#" is skipped. Any other line is split at runs of
 // white space and gives one frame. A leading number (QString::toDouble
-// syntax) is the time field, else the time is 0 and the payload starts at
-// the first token; a time field of nan or infinity also gives the time 0,
+// syntax) is the time field; without one the frame is timed 0 and every
+// token belongs to the payload. A time field of nan or infinity counts as 0,
 // since such a time would hold every later frame back for ever. A payload
 // whose first token is "RAW" is a message: the remaining tokens joined with
 // single blanks (an empty text adds none). Otherwise each token key=value

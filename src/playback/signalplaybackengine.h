@@ -10,10 +10,10 @@
 #include <QStringList>
 #include <QTimer>
 
-// Replays a recording in time. While playing, a 50 ms timer advances the
-// playback clock by the measured wall-clock time times the playback rate
-// and emits every frame that has become due, in file order: its full value
-// snapshot, then its states, errors and messages. seek() positions playback
+// Replays a recording in time. Every 50 ms while playing, the clock moves on
+// by the real time that passed, scaled by the rate, and each frame it has
+// reached goes out in file order: values first (the whole snapshot), then
+// states, errors and messages. seek() positions playback
 // and re-emits what the dashboard shows at that point: the value history
 // of the last historyWindow seconds (only while stopped), the latest values,
 // the state of every group, and all errors and messages so far.

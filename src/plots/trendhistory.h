@@ -121,7 +121,7 @@ public:
         };
         std::deque<Extreme> m_maxima;
         std::deque<Extreme> m_minima;
-        qint64 m_frontIndex = 0; // index of m_samples.front()
+        qint64 m_frontIndex = 0;  // index of m_samples.front()
         qsizetype m_descents = 0; // neighbours whose stamps descend
     };
 
@@ -132,7 +132,8 @@ public:
 
     // Two values this close or closer count as the same value.
     static constexpr double valueTolerance = 1e-9;
-    // In the linear style an unchanged value is stored again after this long.
+    // How long a linear curve skips an unchanged value before it stores it
+    // once more (step curves never store a repeat).
     static constexpr qint64 repeatIntervalMs = 50;
 
     // Stores (stampMs, value) at the end of the buffer of base unless it

@@ -7,14 +7,13 @@
 #include <optional>
 #include <utility>
 
-// The points of an X/Y plot: the latest value of each axis, paired into one
-// point per 20 ms of value time, kept in a ring of bounded capacity.
+// The points of an X/Y plot, kept in a ring of bounded capacity.
 //
-// A value that opens a new 20 ms bucket stores a point pairing itself with
-// the latest value of the other axis; later values of the same bucket only
-// update that latest value. So the point rate stays at 50 per second however
-// fast the device sends. Once the ring is full each new point overwrites the
-// oldest in place.
+// At most one point is stored per 20 ms of value time: the first value to
+// arrive in a slot makes the point, matched with whatever the other axis
+// last said; the rest of that slot only refresh the remembered values. A
+// fast device therefore costs no more memory or drawing than a slow one, and
+// a full ring overwrites its oldest point in place.
 class XYPoints
 {
 public:

@@ -9,9 +9,9 @@
 
 #include <tuple>
 
-// Shows the latest value of one signal as a needle on a round dial whose
-// eleven labelled ticks span 270 degrees from the minimum (lower left) to the
-// maximum (lower right); the signal's label and name go under the dial.
+// A round dial for one signal: the needle sweeps 270 degrees, minimum at
+// lower left to maximum at lower right, over eleven labelled ticks. Label and
+// name are printed beneath.
 class AnalogGaugeWidget : public DashboardWidget
 {
     Q_OBJECT

@@ -12,9 +12,10 @@
 
 class QFontMetrics;
 
-// The latest values of several signals side by side as vertical bars on a
-// common scale, with a value axis, light grid lines, a dashed zero line when
-// zero lies in the scale, and each signal's label and value under its bar.
+// One vertical bar per chosen signal, all on one shared scale, so values can
+// be compared at a glance. Everything but the bars themselves (axis, grid,
+// the zero line when the scale spans zero, captions) is kept as one drawing
+// between frames.
 class BarGraphWidget : public DashboardWidget
 {
     Q_OBJECT

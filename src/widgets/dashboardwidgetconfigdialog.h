@@ -8,11 +8,10 @@ class QFormLayout;
 class QListWidget;
 class QVBoxLayout;
 
-// The one dialog through which every dashboard widget is configured. It
-// offers a signal chooser matching the widget (a multi-selection list, a
-// single-selection combo box, or none) and then lets the widget add its own
-// rows. Accepting writes the choice and the widget's editors back; cancelling
-// changes nothing.
+// Configuration for any dashboard widget. The signal chooser follows what the
+// widget accepts (a list for several signals, a combo box for one, nothing
+// when it takes none); the widget's own editors follow below it. Only OK
+// touches the widget: Cancel leaves it exactly as it was.
 class DashboardWidgetConfigDialog : public QDialog
 {
     Q_OBJECT

@@ -12,8 +12,9 @@
 class QDoubleSpinBox;
 class QLabel;
 
-// Shows the latest value of one signal as large centred digits with a fixed
-// number of decimal places, and the signal's label and name underneath.
+// One signal's newest value in big digits, always with the configured
+// decimal places so the text does not jump as the value changes; label and
+// name sit below it.
 class DigitalDisplayWidget : public DashboardWidget
 {
     Q_OBJECT

@@ -10,11 +10,10 @@ class QComboBox;
 class QLineEdit;
 class QSlider;
 
-// A picture on the dashboard (a logo, a schematic, a photo of the device),
-// from an image file chosen in the configuration dialog or from something
-// dropped onto the widget: a file, image data, or text that is the URL of a
-// local file. It is scaled in one of four ways, drawn with an opacity, and
-// optionally framed. It takes no signals.
+// A still picture for the dashboard. It comes from the file picked in the
+// dialog or from a drop (a file, raw image data, or a local file URL as
+// text), and is shown with one of four scaling modes, an opacity and an
+// optional frame. No signal feeds it.
 //
 // Configured paths may be relative to the project folder (projectFolder());
 // they are resolved against it when read and written relative to it when

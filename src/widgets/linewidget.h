@@ -8,8 +8,8 @@
 class QComboBox;
 class QSpinBox;
 
-// A decorative separator: a straight horizontal or vertical line through the
-// middle of the widget in one of seven named colours. It takes no signals.
+// A divider for the dashboard: one line across the centre of the widget,
+// drawn either way round in one of seven named colours. No signal feeds it.
 class LineWidget : public DashboardWidget
 {
     Q_OBJECT

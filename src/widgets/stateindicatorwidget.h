@@ -34,8 +34,8 @@ public:
     // The title follows the project's definitions at the time the group is
     // set, also while a recording's own definitions interpret the data.
     void setGroupId(const QString &id);
-    // An empty state id is legal: a seek sends it for a group that has no
-    // state yet. An empty display text shows the state id.
+    // stateId may be empty: after a seek, a group never set so far arrives
+    // that way. With no display text the box shows the id instead.
     void setState(const QString &stateId, const QString &display);
 
     QString groupId() const { return m_groupId; }

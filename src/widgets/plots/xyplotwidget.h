@@ -22,11 +22,10 @@ class QDoubleSpinBox;
 class QPainter;
 class QSpinBox;
 
-// Plots one signal against another: each point pairs the latest X value with
-// the latest Y value, at most one point per 20 ms of value time, in a ring of
-// recent points drawn as dots that fade with age, the newest largest. The X
-// and Y signals come from its own settings, and signalNames() reports them so
-// that routing and playback deliver their values.
+// One signal drawn against another as a trail of recent dots (XYPoints holds
+// them), older dots fainter and the newest largest. The two signals are its
+// own settings; signalNames() names them so that live routing and playback
+// both feed them.
 class XYPlotWidget : public DashboardWidget, public ITimeStampedConsumer
 {
     Q_OBJECT
