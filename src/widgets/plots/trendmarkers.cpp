@@ -25,8 +25,27 @@ std::optional<int> xOf(const Marker &marker, const TrendScale &scale)
     if (marker.tMs < scale.windowStartMs() || marker.tMs > scale.nowMs())
         return std::nullopt;
     // In doubles: the difference of two qint64 times may not fit one.
-    const double f = (double(marker.tMs) - double(scale.windowStartMs())) / double(scale.windowMs());
+    const double f =
+        (double(marker.tMs) - double(scale.windowStartMs())) / double(scale.windowMs());
     return plot.left() + int(plot.width() * std::min(f, 1.0));
+}
+
+std::optional<qsizetype> markerAt(const QList<Marker> &markers, const TrendScale &scale, int x,
+                                  int tolerance)
+{
+    std::optional<qsizetype> found;
+    int best = tolerance;
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        const std::optional<int> at = xOf(markers[i], scale);
+        if (!at)
+            continue;
+        const int distance = std::abs(*at - x);
+        if (distance <= best) {
+            best = distance;
+            found = i;
+        }
+    }
+    return found;
 }
 
 namespace {

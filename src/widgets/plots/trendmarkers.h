@@ -36,6 +36,12 @@ inline const QColor &colourOf(const Marker &marker)
 // time lies outside the window.
 std::optional<int> xOf(const Marker &marker, const TrendScale &scale);
 
+// The index of the drawn marker whose line lies nearest x and at most
+// tolerance pixels from it; the later one when two are as near, since it is
+// drawn on top. Nothing when no drawn line is that close.
+std::optional<qsizetype> markerAt(const QList<Marker> &markers, const TrendScale &scale, int x,
+                                  int tolerance);
+
 // margin: the layout's outer margin; label boxes stay below it.
 void draw(QPainter &painter, const QList<Marker> &markers, const TrendScale &scale, int margin);
 } // namespace TrendMarkers

@@ -329,7 +329,7 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     const QPoint globalPos = event->globalPosition().toPoint();
     if (event->button() == Qt::RightButton) {
-        runMarkerMenu(globalPos);
+        runMarkerMenu(pos, globalPos);
         event->accept();
         return;
     }
@@ -360,8 +360,7 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
 void TrendPlotWidget::addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled)
 {
     const QRect plot = plotRect();
-    const TrendScale scale =
-        TrendScale::columnAligned(plot, nowMs(), m_config.timeWindowMs, 0.0, 1.0);
+    const TrendScale scale = markerScale();
     Marker marker;
     marker.kind = m_externalClock ? Marker::Data : Marker::Screen;
     marker.tMs = scale.timeAtX(pos.x());
@@ -401,7 +400,13 @@ void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
     editor->popUpAt(globalPos);
 }
 
-void TrendPlotWidget::runMarkerMenu(const QPoint &globalPos)
+TrendScale TrendPlotWidget::markerScale() const
+{
+    // The value range plays no part in where markers stand.
+    return TrendScale::columnAligned(plotRect(), nowMs(), m_config.timeWindowMs, 0.0, 1.0);
+}
+
+void TrendPlotWidget::runMarkerMenu(const QPoint &pos, const QPoint &globalPos)
 {
     // A child of the plot, but a real pop-up at the pointer rather than one
     // drawn into the canvas the plot sits on.
@@ -410,10 +415,29 @@ void TrendPlotWidget::runMarkerMenu(const QPoint &globalPos)
     QAction *all = menu.addAction(u"Delete all markers"_s);
     QAction *screen = menu.addAction(u"Delete screen markers"_s);
     QAction *data = menu.addAction(u"Delete data markers"_s);
+    // Offered only on a marker line: a few pixels either side, since a
+    // dashed one-pixel line is hard to hit exactly.
+    constexpr int tolerance = 4;
+    const std::optional<qsizetype> under =
+        plotRect().contains(pos)
+            ? TrendMarkers::markerAt(m_config.markers, markerScale(), pos.x(), tolerance)
+            : std::nullopt;
+    QAction *single = nullptr;
+    quint64 underId = 0;
+    if (under) {
+        menu.addSeparator();
+        single = menu.addAction(u"Delete this marker"_s);
+        underId = m_config.markers[*under].id;
+    }
     QAction *chosen = menu.exec(globalPos);
     if (!chosen)
         return;
-    if (chosen == all)
+    if (chosen == single) {
+        // By identity: the list may have changed while the menu was open.
+        const qsizetype at = markerIndex(underId);
+        if (at >= 0)
+            m_config.markers.removeAt(at);
+    } else if (chosen == all)
         m_config.markers.clear();
     else if (chosen == screen || chosen == data) {
         const int kind = chosen == screen ? Marker::Screen : Marker::Data;
@@ -478,9 +502,9 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     const QFontMetrics metrics(m_font);
     const ValueLabelsKey labelsKey{configured, lo, hi, m_config.gridLines, m_font};
     if (!(labelsKey == m_valueLabelsKey)) {
-        m_valueLabels = TrendAxisLabels::valueLabels(
-            TrendScale(configured, now, m_config.timeWindowMs, lo, hi), m_config.gridLines,
-            metrics);
+        m_valueLabels =
+            TrendAxisLabels::valueLabels(TrendScale(configured, now, m_config.timeWindowMs, lo, hi),
+                                         m_config.gridLines, metrics);
         m_valueLabelsKey = labelsKey;
     }
     const QList<TrendAxisLabels::Label> &valueLabels = m_valueLabels;

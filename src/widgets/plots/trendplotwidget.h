@@ -102,7 +102,10 @@ private:
     void prune();
     void prune(qint64 now);
     void addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled);
-    void runMarkerMenu(const QPoint &globalPos);
+    // pos: where the press was, to offer deleting the marker under it.
+    void runMarkerMenu(const QPoint &pos, const QPoint &globalPos);
+    // The time axis markers are placed and found on, as the last paint drew it.
+    TrendScale markerScale() const;
     void numberMarkers();
     // Where the marker of that identity is in the list, -1 once it is gone.
     qsizetype markerIndex(quint64 id) const;

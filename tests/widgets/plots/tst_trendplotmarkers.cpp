@@ -279,20 +279,34 @@ private slots:
 
     // Alt+Right opens the menu, even without markers; each choice deletes
     // its kind and keeps the others in order; a dismissed menu changes
-    // nothing.
+    // nothing. On a marker's line (within a few pixels) the menu also
+    // offers deleting that one marker.
     void markerMenu_data()
     {
         QTest::addColumn<QString>("choice");
+        QTest::addColumn<double>("pressAt");
+        QTest::addColumn<int>("pressOffset");
         QTest::addColumn<QStringList>("kept");
         const QStringList all{u"s1"_s, u"d1"_s, u"s2"_s, u"d2"_s};
-        QTest::newRow("all") << u"Delete all markers"_s << QStringList();
-        QTest::newRow("screen") << u"Delete screen markers"_s << QStringList{u"d1"_s, u"d2"_s};
-        QTest::newRow("data") << u"Delete data markers"_s << QStringList{u"s1"_s, u"s2"_s};
-        QTest::newRow("dismissed") << QString() << all;
+        // d1 stands at 0.5 of the plot, d2 at 0.6; 0.85 is clear of all.
+        QTest::newRow("all") << u"Delete all markers"_s << 0.85 << 0 << QStringList();
+        QTest::newRow("screen") << u"Delete screen markers"_s << 0.85 << 0
+                                << QStringList{u"d1"_s, u"d2"_s};
+        QTest::newRow("data") << u"Delete data markers"_s << 0.85 << 0
+                              << QStringList{u"s1"_s, u"s2"_s};
+        QTest::newRow("dismissed") << QString() << 0.85 << 0 << all;
+        QTest::newRow("this data marker")
+            << u"Delete this marker"_s << 0.5 << 3 << QStringList{u"s1"_s, u"s2"_s, u"d2"_s};
+        QTest::newRow("this screen marker")
+            << u"Delete this marker"_s << 0.2 << -2 << QStringList{u"s1"_s, u"d1"_s, u"d2"_s};
+        QTest::newRow("all, from a marker") << u"Delete all markers"_s << 0.6 << 0 << QStringList();
+        QTest::newRow("dismissed on a marker") << QString() << 0.6 << 0 << all;
     }
     void markerMenu()
     {
         QFETCH(QString, choice);
+        QFETCH(double, pressAt);
+        QFETCH(int, pressOffset);
         QFETCH(QStringList, kept);
         Fixture f(markersConfig({screenMarker(0.1, u"s1"_s), dataMarker(15000, u"d1"_s),
                                  screenMarker(0.2, u"s2"_s), dataMarker(16000, u"d2"_s)}));
@@ -302,7 +316,8 @@ private slots:
             menuAt = menu->pos();
             const QList<QAction *> actions = menu->actions();
             for (QAction *action : actions)
-                entries.append(action->text());
+                if (!action->isSeparator())
+                    entries.append(action->text());
             if (choice.isEmpty()) {
                 QTest::keyClick(menu, Qt::Key_Escape);
                 return;
@@ -311,10 +326,13 @@ private slots:
                 if (action->text() == choice)
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         });
-        const QPoint at = f.inPlot(0.5);
+        const QPoint at = f.inPlot(pressAt) + QPoint(pressOffset, 0);
         f.press(Qt::RightButton, Qt::AltModifier, at);
-        QCOMPARE(entries, (QStringList{u"Delete all markers"_s, u"Delete screen markers"_s,
-                                       u"Delete data markers"_s}));
+        QStringList expected{u"Delete all markers"_s, u"Delete screen markers"_s,
+                             u"Delete data markers"_s};
+        if (pressAt != 0.85)
+            expected.append(u"Delete this marker"_s);
+        QCOMPARE(entries, expected);
         QCOMPARE(menuAt, f.plot->mapToGlobal(at));
         QCOMPARE(labelsOf(f.plot->config().markers), kept);
         QCOMPARE(f.container.presses, 0);
