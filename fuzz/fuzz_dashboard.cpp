@@ -7,6 +7,7 @@
 #include "fuzzsupport.h"
 
 #include "app/dashboardrouter.h"
+#include "app/definitionsinforce.h"
 #include "canvas/designscene.h"
 #include "canvas/scenelayout.h"
 #include "layout/layoutfile.h"
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool design = size % 2 == 1;
     scene.applyDesignMode(design);
 
-    const SignalDefinitions *definitions = projectDefinitions();
-    DashboardRouter router(&scene);
-    router.setActiveDefinitions(definitions);
+    const DefinitionsInForce inForce;
+    const SignalDefinitions *definitions = inForce.current();
+    DashboardRouter router(&scene, &inForce);
     QSet<QString> names;
     for (const SignalInfo &info : definitions->signalList())
         names.insert(info.name);

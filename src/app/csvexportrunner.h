@@ -23,8 +23,8 @@ public:
         std::function<bool()> ensurePlaybackLoaded;
         // The loaded recording, asked for once ensurePlaybackLoaded is true.
         std::function<const Recording *()> recording;
-        // activeDefinitions, or projectDefinitions when there are none (may
-        // be null). Asked after loading, which may replace them.
+        // The definitions in force (may be null). Asked after loading,
+        // which may change them.
         std::function<const SignalDefinitions *()> definitions;
         std::function<void(const QString &text, int timeoutMs)> showStatus;
     };

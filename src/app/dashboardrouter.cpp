@@ -2,7 +2,7 @@
 
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
-#include "signals/projectdefinitions.h"
+#include "definitionsinforce.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
 #include "widgets/errorconsolewidget.h"
@@ -12,15 +12,16 @@
 
 #include <QDateTime>
 
-DashboardRouter::DashboardRouter(const DesignScene *scene)
+DashboardRouter::DashboardRouter(const DesignScene *scene, const DefinitionsInForce *definitions)
     : m_scene(scene)
+    , m_definitions(definitions)
 {
     connect(scene, &DesignScene::dashboardChanged, this, &DashboardRouter::invalidateTargets);
 }
 
-void DashboardRouter::setActiveDefinitions(const SignalDefinitions *definitions)
+const SignalDefinitions *DashboardRouter::definitions() const
 {
-    m_active = definitions;
+    return m_definitions ? m_definitions->current() : nullptr;
 }
 
 double DashboardRouter::wallClockSeconds()
@@ -101,7 +102,7 @@ void DashboardRouter::routeValue(const QString &name, double raw, double tSec) c
 
 double DashboardRouter::toPhysical(const QString &name, double raw) const
 {
-    const SignalDefinitions *defs = m_active ? m_active : projectDefinitions();
+    const SignalDefinitions *defs = definitions();
     return defs ? defs->toPhysical(name, raw) : raw;
 }
 
@@ -140,8 +141,8 @@ void DashboardRouter::deliverValue(const QString &name, double raw, double tSec)
 
 QString DashboardRouter::stateLabel(const QString &groupId, const QString &stateId) const
 {
-    if (m_active) {
-        if (const auto info = m_active->stateInfo(groupId, stateId))
+    if (const SignalDefinitions *defs = definitions()) {
+        if (const auto info = defs->stateInfo(groupId, stateId))
             return info->label;
     }
     return stateId;
@@ -149,8 +150,8 @@ QString DashboardRouter::stateLabel(const QString &groupId, const QString &state
 
 QString DashboardRouter::errorText(const QString &errorId) const
 {
-    if (m_active) {
-        const auto info = m_active->errorInfo(errorId);
+    if (const SignalDefinitions *defs = definitions()) {
+        const auto info = defs->errorInfo(errorId);
         if (info && !info->text.isEmpty())
             return info->text;
     }

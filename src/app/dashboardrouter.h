@@ -7,15 +7,17 @@
 #include <QString>
 
 class DashboardWidget;
+class DefinitionsInForce;
 class DesignScene;
 class SignalDefinitions;
 
 // The one path from device data to the widgets, live and replayed alike.
 // It maps raw values to physical units and looks up state labels and error
-// texts with the definitions in force, then hands values to the widgets of
-// top-level items, topmost first, at most once per widget; states to the
-// state indicators of top-level items; errors and messages to every
-// console, nested items included. Mode rules stay with the window.
+// texts with the definitions in force (asked of DefinitionsInForce each
+// time; without one, values stay raw and ids are their own labels), then hands values to the
+// widgets of top-level items, topmost first, at most once per widget; states to the state
+// indicators of top-level items; errors and messages to every console, nested items included. Mode
+// rules stay with the window.
 //
 // Values go by a table from signal name to its widgets, in delivery order,
 // instead of walking the canvas and every signal list for each value: a
@@ -28,14 +30,8 @@ class DashboardRouter : public QObject
     Q_OBJECT
 
 public:
-    explicit DashboardRouter(const DesignScene *scene);
-
-    // The definitions that interpret incoming and replayed data: the
-    // project's, or a recording's own while one is replayed with them.
-    // Values fall back to the project's definitions when none are set;
-    // states and errors use only these.
-    void setActiveDefinitions(const SignalDefinitions *definitions);
-    const SignalDefinitions *activeDefinitions() const { return m_active; }
+    explicit DashboardRouter(const DesignScene *scene,
+                             const DefinitionsInForce *definitions = nullptr);
 
     // Every value of one frame, in name order, each with the wall clock
     // when tSec is negative, else at tSec. The targets are taken once.
@@ -73,8 +69,10 @@ private:
     double toPhysical(const QString &name, double raw) const;
     void deliverValue(const QString &name, double raw, double tSec) const;
 
+    const SignalDefinitions *definitions() const;
+
     const DesignScene *m_scene;
-    const SignalDefinitions *m_active = nullptr;
+    const DefinitionsInForce *m_definitions;
     mutable QHash<QString, QList<DashboardWidget *>> m_targets;
     mutable bool m_targetsValid = false;
 };

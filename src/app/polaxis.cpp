@@ -3,6 +3,7 @@
 #include "connectioncontrols.h"
 #include "csvexportrunner.h"
 #include "dashboardrouter.h"
+#include "definitionsinforce.h"
 #include "framepacer.h"
 #include "helpbox.h"
 #include "layoutcontroller.h"
@@ -10,7 +11,6 @@
 #include "playbackcontrols.h"
 #include "projectsession.h"
 #include "recorder.h"
-#include "recordingdefinitions.h"
 #include "widgetpalette.h"
 #include "windowlog.h"
 
@@ -67,8 +67,9 @@ Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
 {
     new FramePacer(this);
+    m_definitions = new DefinitionsInForce(statusBar(), this);
     m_scene = new DesignScene(this);
-    m_router = std::make_unique<DashboardRouter>(m_scene);
+    m_router = std::make_unique<DashboardRouter>(m_scene, m_definitions);
     m_serial = new SerialManager(this);
     m_engine = new SignalPlaybackEngine(this);
     m_project = new ProjectSession(this, statusBar());
@@ -89,7 +90,6 @@ Polaxis::Polaxis(QWidget *parent)
     setMode(Idle);
     m_paletteList->setEnabled(false);
     m_layouts->markSaved();
-    setActiveDefinitions(projectDefinitions());
 }
 
 Polaxis::~Polaxis() = default;
@@ -117,10 +117,7 @@ void Polaxis::buildCentralArea()
     m_exports = std::make_unique<CsvExportRunner>(
         this, CsvExportRunner::Hooks{[this] { return ensurePlaybackLoaded(); },
                                      [this] { return &m_engine->recording(); },
-                                     [this]() -> const SignalDefinitions * {
-                                         return m_activeDefinitions ? m_activeDefinitions
-                                                                    : projectDefinitions();
-                                     },
+                                     [this] { return m_definitions->current(); },
                                      [this](const QString &text, int timeoutMs) {
                                          statusBar()->showMessage(text, timeoutMs);
                                      }});
@@ -150,6 +147,12 @@ void Polaxis::connectActions()
     addActions({quit, help});
 
     connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
+    // Seeks re-send the latest state of every group the definitions in
+    // force declare.
+    connect(m_definitions, &DefinitionsInForce::changed, this, [this] {
+        const SignalDefinitions *definitions = m_definitions->current();
+        m_engine->setStateGroups(definitions ? definitions->stateGroupIds() : QStringList());
+    });
     connect(m_project, &ProjectSession::closeRequested, this,
             [this] { QTimer::singleShot(0, this, &QWidget::close); });
 }
@@ -240,20 +243,17 @@ QString Polaxis::projectDir() const
     return m_project->projectDir();
 }
 
-void Polaxis::onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath)
+void Polaxis::onDefinitionsLoaded(const QString &absolutePath)
 {
-    // The previous project definitions are gone; recording definitions that
-    // were active give way to the new project's.
-    m_recordingDefinitions.reset();
-    setActiveDefinitions(definitions);
+    // A recording's copy that was in force gives way to the new project's.
+    m_definitions->useProject();
     repaintDashboardWidgets();
     emit signalsDefChanged(absolutePath);
 }
 
-void Polaxis::setActiveDefinitions(SignalDefinitions *definitions)
+const SignalDefinitions *Polaxis::activeDefinitions() const
 {
-    m_activeDefinitions = definitions;
-    m_router->setActiveDefinitions(definitions);
+    return m_definitions->current();
 }
 
 void Polaxis::repaintDashboardWidgets()
@@ -400,8 +400,7 @@ void Polaxis::setMode(Mode target)
         qCDebug(lcWindow) << "Design mode started";
         m_paletteList->setEnabled(true);
         m_editor->applyDesignMode(true);
-        m_recordingDefinitions.reset();
-        setActiveDefinitions(projectDefinitions());
+        m_definitions->useProject();
         m_mode = Design;
         break;
     case Record:
@@ -540,15 +539,9 @@ bool Polaxis::openRecording(const QString &path)
 
 void Polaxis::onRecordingSelected()
 {
-    // The choice of definitions made on selection: the copy replaces the
-    // recording definitions only when it reads.
-    setActiveDefinitions(projectDefinitions());
-    if (m_playback->useRecordingDefinitions()) {
-        if (auto copy = readRecordingDefinitions(m_playback->playbackFile(), statusBar())) {
-            m_recordingDefinitions = std::move(copy);
-            setActiveDefinitions(m_recordingDefinitions.get());
-        }
-    }
+    // A new selection is interpreted as chosen; the values already shown
+    // keep the mappings they were shown with until the next apply.
+    m_definitions->chooseFor(m_playback->playbackFile(), m_playback->useRecordingDefinitions());
 }
 
 void Polaxis::updatePlaybackFileDisplay()
@@ -558,15 +551,7 @@ void Polaxis::updatePlaybackFileDisplay()
 
 void Polaxis::applyRecordingDefinitions(const QString &path)
 {
-    m_recordingDefinitions.reset();
-    SignalDefinitions *candidate = projectDefinitions();
-    if (m_playback->useRecordingDefinitions()) {
-        m_recordingDefinitions = readRecordingDefinitions(path, statusBar());
-        if (m_recordingDefinitions)
-            candidate = m_recordingDefinitions.get();
-    }
-    setActiveDefinitions(candidate);
-    m_engine->setStateGroups(candidate ? candidate->stateGroupIds() : QStringList());
+    m_definitions->chooseFor(path, m_playback->useRecordingDefinitions());
     const QMap<QString, double> values = m_lastValues;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         routeValue(it.key(), it.value());

@@ -10,6 +10,7 @@ class CanvasEditor;
 class ConnectionControls;
 class CsvExportRunner;
 class DashboardRouter;
+class DefinitionsInForce;
 class DesignScene;
 class LayoutController;
 class MainToolbars;
@@ -81,7 +82,9 @@ public:
     double historyWindowSeconds() const;
 
     QString projectDir() const;
-    SignalDefinitions *activeDefinitions() const { return m_activeDefinitions; }
+    // The definitions that interpret incoming and replayed data now.
+    const SignalDefinitions *activeDefinitions() const;
+    DefinitionsInForce *definitionsInForce() const { return m_definitions; }
     DesignScene *designScene() const { return m_scene; }
     CanvasEditor *canvasEditor() const { return m_editor; }
     SerialManager *serial() const { return m_serial; }
@@ -131,8 +134,7 @@ private:
     void onRecordingSelected();
     void rememberValues(const QMap<QString, double> &values);
 
-    void onDefinitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);
-    void setActiveDefinitions(SignalDefinitions *definitions);
+    void onDefinitionsLoaded(const QString &absolutePath);
 
     void onLineParsed(double timestamp, const QMap<QString, double> &values);
     void onStateParsed(double timestamp, const QString &groupId, const QString &stateId);
@@ -150,6 +152,7 @@ private:
     void repaintDashboardWidgets();
 
     Mode m_mode = Idle;
+    DefinitionsInForce *m_definitions = nullptr;
     DesignScene *m_scene = nullptr;
     QGraphicsView *m_view = nullptr;
     QListWidget *m_paletteList = nullptr;
@@ -169,8 +172,4 @@ private:
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
     int m_undeclaredNames = 0;          // of m_lastValues, those not declared
     bool m_droppingNames = false;       // the user was told names are dropped
-    // Interprets incoming and replayed data: the project's definitions, or a
-    // recording's own while one is replayed with them.
-    SignalDefinitions *m_activeDefinitions = nullptr;
-    std::unique_ptr<SignalDefinitions> m_recordingDefinitions;
 };

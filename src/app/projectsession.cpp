@@ -78,11 +78,10 @@ bool ProjectSession::loadSignalDefinitions(const QString &path)
         QMessageBox::warning(m_window, u"Signals Definition"_s, u"Failed to load:\n%1"_s.arg(path));
         return false;
     }
-    SignalDefinitions *installed = definitions.get();
     installProjectDefinitions(std::move(definitions));
     const QString absolutePath = info.absoluteFilePath();
     m_window->setWindowTitle(titlePattern.arg(absolutePath));
-    emit definitionsLoaded(installed, absolutePath);
+    emit definitionsLoaded(absolutePath);
     return true;
 }
 

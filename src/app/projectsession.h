@@ -5,7 +5,6 @@
 
 class QStatusBar;
 class QWidget;
-class SignalDefinitions;
 
 // The project folder of a session: settles it from the options or through
 // the welcome dialog and the folder chooser, creates its sub-folders and
@@ -32,7 +31,7 @@ public:
 
 signals:
     // New project definitions are installed; the previous ones are gone.
-    void definitionsLoaded(SignalDefinitions *definitions, const QString &absolutePath);
+    void definitionsLoaded(const QString &absolutePath);
     // The user cancelled the project choice: the window closes.
     void closeRequested();
 

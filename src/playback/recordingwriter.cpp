@@ -69,14 +69,19 @@ bool RecordingWriter::open(const QString &recordingsDir, const QString &projectD
         return false;
     }
 
-    m_definitionsCopy =
-        dir.absoluteFilePath(QFileInfo(m_file.fileName()).completeBaseName() + u".signals.h"_s);
+    m_definitionsCopy = definitionsCopyPath(m_file.fileName());
     QFile::remove(m_definitionsCopy);
     if (!projectDefinitionsPath.isEmpty())
         QFile::copy(projectDefinitionsPath, m_definitionsCopy);
 
     m_buffer.reserve(64 * 1024);
     return true;
+}
+
+QString RecordingWriter::definitionsCopyPath(const QString &recordingPath)
+{
+    const QFileInfo info(recordingPath);
+    return info.path() + u'/' + info.completeBaseName() + u".signals.h"_s;
 }
 
 void RecordingWriter::close()

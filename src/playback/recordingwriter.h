@@ -55,6 +55,9 @@ public:
     // The path of the current recording, or of the last one once closed.
     QString fileName() const { return m_file.fileName(); }
     QString definitionsCopyFileName() const { return m_definitionsCopy; }
+    // Where the definitions copy of the recording at recordingPath lies:
+    // "<base>.signals.h" in the same folder. Replay and export look there.
+    static QString definitionsCopyPath(const QString &recordingPath);
     QString errorString() const { return m_errorString; }
 
     // One line per call, timed `timestamp` minus the recording's time

@@ -6,12 +6,11 @@
 #include "export/eventscsvexport.h"
 #include "export/signalscsvexport.h"
 #include "playback/recordingreader.h"
+#include "playback/recordingwriter.h"
 #include "signals/signaldefinitions.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -40,13 +39,6 @@ int fail(int status, const QString &message)
 {
     err() << "polaxis-cli export: " << message << '\n';
     return status;
-}
-
-// The definitions copy the dashboard keeps beside a recording.
-QString recordingDefinitionsPath(const QString &recordingPath)
-{
-    const QFileInfo info(recordingPath);
-    return info.dir().filePath(info.completeBaseName() + u".signals.h"_s);
 }
 
 } // namespace
@@ -136,8 +128,9 @@ int runExportCommand(const QStringList &arguments)
 
     std::unique_ptr<SignalDefinitions> definitions;
     if (haveDefinitions) {
-        const QString path = parser.isSet(u"defs"_s) ? parser.value(u"defs"_s)
-                                                     : recordingDefinitionsPath(recordingPath);
+        const QString path = parser.isSet(u"defs"_s)
+                                 ? parser.value(u"defs"_s)
+                                 : RecordingWriter::definitionsCopyPath(recordingPath);
         definitions = std::make_unique<SignalDefinitions>(path);
         if (!definitions->parse())
             return fail(fileProblem, definitions->lastError());
