@@ -141,21 +141,14 @@ void DashboardRouter::deliverValue(const QString &name, double raw, double tSec)
 
 QString DashboardRouter::stateLabel(const QString &groupId, const QString &stateId) const
 {
-    if (const SignalDefinitions *defs = definitions()) {
-        if (const auto info = defs->stateInfo(groupId, stateId))
-            return info->label;
-    }
-    return stateId;
+    const SignalDefinitions *defs = definitions();
+    return defs ? defs->stateLabel(groupId, stateId) : stateId;
 }
 
 QString DashboardRouter::errorText(const QString &errorId) const
 {
-    if (const SignalDefinitions *defs = definitions()) {
-        const auto info = defs->errorInfo(errorId);
-        if (info && !info->text.isEmpty())
-            return info->text;
-    }
-    return errorId;
+    const SignalDefinitions *defs = definitions();
+    return defs ? defs->errorText(errorId) : errorId;
 }
 
 void DashboardRouter::routeState(const QString &groupId, const QString &stateId,

@@ -9,21 +9,6 @@ namespace {
 // Progress is reported, and cancelling noticed, after this many rows.
 constexpr int progressRows = 4096;
 
-QString stateText(const SignalDefinitions *definitions, const QString &groupId,
-                  const QString &stateId)
-{
-    const std::optional<StateInfo> info =
-        definitions ? definitions->stateInfo(groupId, stateId) : std::nullopt;
-    return info && !info->label.isEmpty() ? info->label : stateId;
-}
-
-QString errorText(const SignalDefinitions *definitions, const QString &errorId)
-{
-    const std::optional<ErrorInfo> info =
-        definitions ? definitions->errorInfo(errorId) : std::nullopt;
-    return info && !info->text.isEmpty() ? info->text : errorId;
-}
-
 } // namespace
 
 bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions *definitions,
@@ -53,13 +38,14 @@ bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions 
             writer.append(',');
             writer.appendQuoted(event.stateId);
             writer.append(',');
-            writer.appendQuoted(stateText(definitions, event.key, event.stateId));
+            writer.appendQuoted(definitions ? definitions->stateLabel(event.key, event.stateId)
+                                            : event.stateId);
             break;
         case Recording::Event::Error:
             writer.append(QByteArrayLiteral(",ERROR,"));
             writer.appendQuoted(event.key);
             writer.append(QByteArrayLiteral(",,"));
-            writer.appendQuoted(errorText(definitions, event.key));
+            writer.appendQuoted(definitions ? definitions->errorText(event.key) : event.key);
             break;
         case Recording::Event::Message:
             writer.append(QByteArrayLiteral(",MESSAGE,,"));

@@ -156,8 +156,7 @@ QStringList SignalsCsvExport::columnTitles(const Options &options)
     QStringList titles;
     titles.reserve(options.signalNames.size());
     for (const QString &name : options.signalNames) {
-        const std::optional<SignalInfo> info = options.definitions->signalInfo(name);
-        titles << (info && !info->label.isEmpty() ? info->label : name) + u"(mapped)"_s;
+        titles << options.definitions->signalLabel(name) + u"(mapped)"_s;
     }
     return titles;
 }

@@ -203,6 +203,32 @@ std::optional<ErrorInfo> SignalDefinitions::errorInfo(const QString &name) const
     return entryAt(m_errors, m_errorIndex.value(name, -1));
 }
 
+QString SignalDefinitions::signalLabel(const QString &name, const QString &otherwise) const
+{
+    const std::optional<SignalInfo> info = signalInfo(name);
+    if (info && !info->label.isEmpty())
+        return info->label;
+    return otherwise.isEmpty() ? name : otherwise;
+}
+
+QString SignalDefinitions::groupLabel(const QString &groupId) const
+{
+    const std::optional<StateGroupInfo> group = stateGroup(groupId);
+    return group && !group->label.isEmpty() ? group->label : groupId;
+}
+
+QString SignalDefinitions::stateLabel(const QString &groupId, const QString &stateId) const
+{
+    const std::optional<StateInfo> info = stateInfo(groupId, stateId);
+    return info && !info->label.isEmpty() ? info->label : stateId;
+}
+
+QString SignalDefinitions::errorText(const QString &errorId) const
+{
+    const std::optional<ErrorInfo> info = errorInfo(errorId);
+    return info && !info->text.isEmpty() ? info->text : errorId;
+}
+
 QStringList SignalDefinitions::stateGroupIds() const
 {
     QStringList ids;

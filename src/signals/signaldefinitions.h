@@ -83,6 +83,15 @@ public:
     std::optional<StateGroupInfo> stateGroup(const QString &groupId) const;
     std::optional<ErrorInfo> errorInfo(const QString &name) const;
 
+    // What the dashboard and the exports show for a name: its declared label
+    // (an error's text), else the name itself, so that whatever the device
+    // sends stays readable without a declaration. signalLabel() falls back to
+    // otherwise instead when that is given.
+    QString signalLabel(const QString &name, const QString &otherwise = {}) const;
+    QString groupLabel(const QString &groupId) const;
+    QString stateLabel(const QString &groupId, const QString &stateId) const;
+    QString errorText(const QString &errorId) const;
+
     QList<SignalInfo> signalList() const { return m_signals; }
     QStringList stateGroupIds() const;
     QList<SignalMapping> mappingList() const { return m_mappings; }

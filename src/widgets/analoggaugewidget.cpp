@@ -1,6 +1,7 @@
 #include "analoggaugewidget.h"
 
 #include "dashboardwidgetfactory.h"
+#include "layout/configvalues.h"
 #include "signalcaption.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 // The dial is drawn in a square of logical radius 100 around its centre.
@@ -100,10 +102,11 @@ void AnalogGaugeWidget::setRange(double minimum, double maximum)
 void AnalogGaugeWidget::loadConfig(const QJsonObject &config)
 {
     // The two ends only make sense together.
-    const QJsonValue minimum = config.value(u"min");
-    const QJsonValue maximum = config.value(u"max");
-    if (minimum.isDouble() && maximum.isDouble())
-        setRange(minimum.toDouble(), maximum.toDouble());
+    double minimum = m_minimum;
+    double maximum = m_maximum;
+    const bool hasMinimum = readDouble(config, "min"_L1, minimum);
+    if (readDouble(config, "max"_L1, maximum) && hasMinimum)
+        setRange(minimum, maximum);
 }
 
 QJsonObject AnalogGaugeWidget::saveConfig() const

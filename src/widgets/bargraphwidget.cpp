@@ -1,5 +1,6 @@
 #include "bargraphwidget.h"
 
+#include "layout/configvalues.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 constexpr int axisWidth = 40;
@@ -80,26 +82,20 @@ bool BarGraphWidget::supportsMultipleSignals() const
 
 void BarGraphWidget::loadConfig(const QJsonObject &config)
 {
-    // Integers and numbers of another kind keep the current setting, except
-    // the scale's two ends, which read as 0.
-    const auto margin = config.constFind(u"margin");
-    if (margin != config.constEnd())
-        m_margin = margin->toInt(m_margin);
-    const auto spacing = config.constFind(u"barSpacing");
-    if (spacing != config.constEnd())
-        m_barSpacing = spacing->toInt(m_barSpacing);
-    const auto minHeight = config.constFind(u"minHeight");
-    if (minHeight != config.constEnd() && minHeight->isDouble())
-        m_minHeight = minHeight->toDouble();
-    const auto maxHeight = config.constFind(u"maxHeight");
-    if (maxHeight != config.constEnd() && maxHeight->isDouble())
-        m_maxHeight = maxHeight->toDouble();
-    const auto minimum = config.constFind(u"min");
-    if (minimum != config.constEnd())
-        m_scaleMinimum = minimum->toDouble(0);
-    const auto maximum = config.constFind(u"max");
-    if (maximum != config.constEnd())
-        m_scaleMaximum = maximum->toDouble(0);
+    readInt(config, "margin"_L1, m_margin);
+    readInt(config, "barSpacing"_L1, m_barSpacing);
+    readDouble(config, "minHeight"_L1, m_minHeight);
+    readDouble(config, "maxHeight"_L1, m_maxHeight);
+    // The exception: a scale end that is present but not a number reads as
+    // 0 instead of keeping the current end.
+    if (config.contains("min"_L1)) {
+        m_scaleMinimum = 0;
+        readDouble(config, "min"_L1, m_scaleMinimum);
+    }
+    if (config.contains("max"_L1)) {
+        m_scaleMaximum = 0;
+        readDouble(config, "max"_L1, m_scaleMaximum);
+    }
 }
 
 QJsonObject BarGraphWidget::saveConfig() const
@@ -146,12 +142,8 @@ int BarGraphWidget::barWidth(int availWidth, int count, int spacing)
 
 QString BarGraphWidget::captionFor(const QString &entry)
 {
-    if (const SignalDefinitions *definitions = projectDefinitions()) {
-        const auto info = definitions->signalInfo(baseName(entry));
-        if (info && !info->label.isEmpty())
-            return info->label;
-    }
-    return entry;
+    const SignalDefinitions *definitions = projectDefinitions();
+    return definitions ? definitions->signalLabel(baseName(entry), entry) : entry;
 }
 
 BarGraphWidget::Geometry BarGraphWidget::geometry() const

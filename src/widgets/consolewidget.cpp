@@ -1,5 +1,7 @@
 #include "consolewidget.h"
 
+#include "layout/configvalues.h"
+
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
@@ -15,6 +17,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 // How often queued lines reach the view at most, and how much of the time
@@ -199,13 +202,12 @@ int ConsoleWidget::lineCount() const
 
 void ConsoleWidget::loadConfig(const QJsonObject &config)
 {
-    // toInt gives the fallback for anything but a whole number in range.
-    const auto maxLines = config.constFind(u"maxLines");
-    if (maxLines != config.constEnd())
-        setMaxLines(maxLines->toInt(m_maxLines));
-    const auto autoScroll = config.constFind(u"autoScroll");
-    if (autoScroll != config.constEnd() && autoScroll->isBool())
-        setAutoScroll(autoScroll->toBool());
+    int maxLines = m_maxLines;
+    if (readInt(config, "maxLines"_L1, maxLines))
+        setMaxLines(maxLines);
+    bool autoScroll = m_autoScroll;
+    if (readBool(config, "autoScroll"_L1, autoScroll))
+        setAutoScroll(autoScroll);
 }
 
 QJsonObject ConsoleWidget::saveConfig() const

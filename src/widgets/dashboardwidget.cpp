@@ -1,5 +1,7 @@
 #include "dashboardwidget.h"
 
+#include "layout/configvalues.h"
+
 #include <QEvent>
 #include <QJsonArray>
 #include <QPainter>
@@ -147,16 +149,9 @@ void DashboardWidget::updateBaseNames()
 
 void DashboardWidget::loadConfig(const QJsonObject &config)
 {
-    const auto it = config.constFind(u"signals");
-    if (it == config.constEnd() || !it->isArray())
-        return;
     QStringList names;
-    const QJsonArray array = it->toArray();
-    for (const QJsonValue &value : array) {
-        if (value.isString())
-            names.append(value.toString());
-    }
-    setSignalNames(names);
+    if (ConfigValues::readStringList(config, "signals"_L1, names))
+        setSignalNames(names);
 }
 
 QJsonObject DashboardWidget::saveConfig() const

@@ -1,5 +1,6 @@
 #include "digitaldisplaywidget.h"
 
+#include "layout/configvalues.h"
 #include "signalcaption.h"
 
 #include <QDoubleSpinBox>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 // Far beyond the precision of a double, and small enough that a layout file
@@ -135,13 +137,13 @@ void DigitalDisplayWidget::setSignalName(const QString &name)
 
 void DigitalDisplayWidget::loadConfig(const QJsonObject &config)
 {
-    const auto signal = config.constFind(u"signal");
-    if (signal != config.constEnd() && signal->isString())
-        m_signalName = signal->toString();
-    // Any value that is not a whole number reads as no decimals.
-    const auto decimals = config.constFind(u"decimalPlaces");
-    if (decimals != config.constEnd())
-        m_decimalPlaces = decimals->toInt(0);
+    readString(config, "signal"_L1, m_signalName);
+    // The exception: decimalPlaces present but not a whole number reads as
+    // no decimals instead of keeping the current count.
+    if (config.contains("decimalPlaces"_L1)) {
+        m_decimalPlaces = 0;
+        readInt(config, "decimalPlaces"_L1, m_decimalPlaces);
+    }
 }
 
 QJsonObject DigitalDisplayWidget::saveConfig() const

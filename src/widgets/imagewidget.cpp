@@ -1,5 +1,6 @@
 #include "imagewidget.h"
 
+#include "layout/configvalues.h"
 #include "picturereader.h"
 #include "signals/projectdefinitions.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 const QColor hintColour(160, 160, 164);
@@ -116,18 +118,12 @@ void ImageWidget::setConfiguredPath(const QString &path)
 
 void ImageWidget::loadConfig(const QJsonObject &config)
 {
-    const auto path = config.constFind(u"path");
-    if (path != config.constEnd() && path->isString())
-        setConfiguredPath(path->toString());
-    const auto mode = config.constFind(u"mode");
-    if (mode != config.constEnd())
-        m_mode = mode->toInt(m_mode);
-    const auto opacity = config.constFind(u"opacity");
-    if (opacity != config.constEnd())
-        m_opacity = opacity->toInt(m_opacity);
-    const auto border = config.constFind(u"border");
-    if (border != config.constEnd() && border->isBool())
-        m_border = border->toBool();
+    QString path;
+    if (readString(config, "path"_L1, path))
+        setConfiguredPath(path);
+    readInt(config, "mode"_L1, m_mode);
+    readInt(config, "opacity"_L1, m_opacity);
+    readBool(config, "border"_L1, m_border);
 }
 
 QJsonObject ImageWidget::saveConfig() const

@@ -1,5 +1,6 @@
 #include "linewidget.h"
 
+#include "layout/configvalues.h"
 #include "namedcolours.h"
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QSpinBox>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 // In the order the editor offers them; unknown names are grey.
@@ -77,17 +79,18 @@ QString LineWidget::nameForOrientation(Qt::Orientation orientation)
 
 void LineWidget::loadConfig(const QJsonObject &config)
 {
-    // A non-string orientation reads as horizontal; a thickness that is not
-    // a whole number and a colour that is not a string keep their setting.
-    const auto orientation = config.constFind(u"orientation");
-    if (orientation != config.constEnd())
-        m_orientation = orientationFromName(orientation->toString());
-    const auto thickness = config.constFind(u"thickness");
-    if (thickness != config.constEnd())
-        m_thickness = limitedThickness(thickness->toInt(m_thickness));
-    const auto colour = config.constFind(u"color");
-    if (colour != config.constEnd() && colour->isString())
-        m_colour = colourFromName(colour->toString());
+    // The exception: an orientation present but not a string reads as
+    // horizontal instead of keeping the current one.
+    if (config.contains("orientation"_L1)) {
+        QString name;
+        readString(config, "orientation"_L1, name);
+        m_orientation = orientationFromName(name);
+    }
+    if (readInt(config, "thickness"_L1, m_thickness))
+        m_thickness = limitedThickness(m_thickness);
+    QString colour;
+    if (readString(config, "color"_L1, colour))
+        m_colour = colourFromName(colour);
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "stateindicatorwidget.h"
 
+#include "layout/configvalues.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 // Space kept free on every side of the widget.
@@ -59,12 +61,8 @@ void StateIndicatorWidget::setGroupId(const QString &id)
     if (id == m_groupId)
         return;
     m_groupId = id.trimmed();
-    m_groupLabel = m_groupId;
-    if (const SignalDefinitions *definitions = projectDefinitions()) {
-        const std::optional<StateGroupInfo> group = definitions->stateGroup(m_groupId);
-        if (group && !group->label.isEmpty())
-            m_groupLabel = group->label;
-    }
+    const SignalDefinitions *definitions = projectDefinitions();
+    m_groupLabel = definitions ? definitions->groupLabel(m_groupId) : m_groupId;
     update();
 }
 
@@ -103,13 +101,10 @@ QColor StateIndicatorWidget::stateColor(const QString &stateId)
 
 void StateIndicatorWidget::loadConfig(const QJsonObject &config)
 {
-    const auto group = config.constFind(u"groupId");
-    if (group != config.constEnd() && group->isString())
-        setGroupId(group->toString());
-    // toInt gives the fallback for anything but a whole number in range.
-    const auto corner = config.constFind(u"corner");
-    if (corner != config.constEnd())
-        m_corner = corner->toInt(m_corner);
+    QString group;
+    if (readString(config, "groupId"_L1, group))
+        setGroupId(group);
+    readInt(config, "corner"_L1, m_corner);
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "textlabelwidget.h"
 
+#include "layout/configvalues.h"
 #include "namedcolours.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 
 using namespace Qt::StringLiterals;
+using namespace ConfigValues;
 
 namespace {
 const NamedColours &namedColours()
@@ -88,21 +90,21 @@ QString TextLabelWidget::nameForAlignment(Qt::Alignment alignment)
 
 void TextLabelWidget::loadConfig(const QJsonObject &config)
 {
-    // A key missing or of the wrong type keeps the current setting, except
-    // the alignment, which then centres.
-    const auto text = config.constFind(u"text");
-    if (text != config.constEnd() && text->isString())
-        m_text = text->toString();
-    const auto colour = config.constFind(u"color");
-    if (colour != config.constEnd() && colour->isString())
-        m_colour = colourFromName(colour->toString());
-    const auto point = config.constFind(u"point");
-    if (point != config.constEnd())
-        m_font.setPointSize(point->toInt(m_font.pointSize()));
-    const auto bold = config.constFind(u"bold");
-    if (bold != config.constEnd() && bold->isBool())
-        m_font.setWeight(bold->toBool() ? QFont::Bold : QFont::Normal);
-    m_alignment = alignmentFromName(config.value(u"align").toString());
+    readString(config, "text"_L1, m_text);
+    QString colour;
+    if (readString(config, "color"_L1, colour))
+        m_colour = colourFromName(colour);
+    int point = m_font.pointSize();
+    if (readInt(config, "point"_L1, point))
+        m_font.setPointSize(point);
+    bool bold = false;
+    if (readBool(config, "bold"_L1, bold))
+        m_font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // The exception: the alignment centres when it is missing or not a
+    // string, instead of keeping the current one.
+    QString align;
+    readString(config, "align"_L1, align);
+    m_alignment = alignmentFromName(align);
     update();
 }
 

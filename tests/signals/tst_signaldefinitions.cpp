@@ -53,6 +53,8 @@ private slots:
     void grammar();
     void lookupsFollowDeclarationOrder();
     void keyCollisionTakesLaterState();
+    void displayTexts_data();
+    void displayTexts();
     void fileWithEveryKindOfLine();
     void crlfFile();
     void missingFile();
@@ -180,6 +182,55 @@ DASHBOARD_STATE(A, B_X, "group A state B_X")
     QCOMPARE(defs.stateInfo(u"A_B"_s, u"X"_s)->label, u"group A state B_X"_s);
     QCOMPARE(defs.stateInfo(u"A"_s, u"B_X"_s)->label, u"group A state B_X"_s);
     QCOMPARE(defs.stateList().size(), 2);
+}
+
+void TestSignalDefinitions::displayTexts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("declared signal") << u"signal"_s << u"rpm"_s << u"Engine speed"_s;
+    QTest::newRow("first signal declaration") << u"signal"_s << u"twice"_s << u"First"_s;
+    QTest::newRow("undeclared signal") << u"signal"_s << u"RPM"_s << u"RPM"_s;
+    QTest::newRow("undeclared, fallback given") << u"signalOr"_s << u"boost"_s << u"given"_s;
+    QTest::newRow("declared, fallback unused") << u"signalOr"_s << u"rpm"_s << u"Engine speed"_s;
+    QTest::newRow("declared group") << u"group"_s << u"G"_s << u"Gear box"_s;
+    QTest::newRow("group only named by a state") << u"group"_s << u"H"_s << u"H"_s;
+    QTest::newRow("undeclared group") << u"group"_s << u"X"_s << u"X"_s;
+    QTest::newRow("declared state") << u"state"_s << u"S"_s << u"Neutral"_s;
+    QTest::newRow("undeclared state") << u"state"_s << u"T"_s << u"T"_s;
+    QTest::newRow("declared error") << u"error"_s << u"E_OVERHEAT"_s << u"Too hot"_s;
+    QTest::newRow("undeclared error") << u"error"_s << u"E_1"_s << u"E_1"_s;
+}
+
+// The texts shown for ids: the declared label or text, else the id.
+void TestSignalDefinitions::displayTexts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const SignalDefinitions defs = parsed(dir, uR"(
+DASHBOARD_SIGNAL(rpm, "Engine speed", RAW)
+DASHBOARD_SIGNAL(twice, "First", RAW)
+DASHBOARD_SIGNAL(twice, "Second", RAW)
+DASHBOARD_STATE_GROUP(G, "Gear box")
+DASHBOARD_STATE(G, S, "Neutral")
+DASHBOARD_STATE(H, S, "Held")
+DASHBOARD_ERROR(E_OVERHEAT, 3, "Too hot")
+)"_s);
+    QString shown;
+    if (kind == u"signal")
+        shown = defs.signalLabel(id);
+    else if (kind == u"signalOr")
+        shown = defs.signalLabel(id, u"given"_s);
+    else if (kind == u"group")
+        shown = defs.groupLabel(id);
+    else if (kind == u"state")
+        shown = defs.stateLabel(u"G"_s, id);
+    else
+        shown = defs.errorText(id);
+    QCOMPARE(shown, expected);
 }
 
 // A controller's file with a pragma, comments, a mapping, signals with and

@@ -772,12 +772,7 @@ void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
         const bool hidden = m_hiddenChannels.contains(base);
         painter.fillRect(swatch, hidden ? QColor(200, 200, 200) : seriesColor(k));
 
-        QString text = base;
-        if (definitions) {
-            const auto info = definitions->signalInfo(base);
-            if (info && !info->label.isEmpty())
-                text = info->label;
-        }
+        const QString text = definitions ? definitions->signalLabel(base) : base;
         painter.setPen(plotPen(hidden ? QColor(150, 150, 150) : QColor(Qt::black)));
         painter.drawStaticText(QPoint(textRect.left(), textRect.bottom() - metrics.ascent()),
                                legendText(text));

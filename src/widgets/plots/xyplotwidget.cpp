@@ -25,12 +25,8 @@ QString valueText(double value)
 
 QString labelOf(const QString &base)
 {
-    if (const SignalDefinitions *definitions = projectDefinitions()) {
-        const auto info = definitions->signalInfo(base);
-        if (info && !info->label.isEmpty())
-            return info->label;
-    }
-    return base;
+    const SignalDefinitions *definitions = projectDefinitions();
+    return definitions ? definitions->signalLabel(base) : base;
 }
 
 // A label wider than its box runs on into the margin rather than losing its
