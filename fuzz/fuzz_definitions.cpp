@@ -2,7 +2,7 @@
 // every lookup: each declared name must resolve to the declaration the
 // lookup rules promise (first for signals and mappings, last for groups,
 // states and errors), toPhysical must apply exactly that mapping, every
-// ignored line must declare nothing, and a second parse must give the same
+// ignored line must declare nothing and carry its reason, and a second parse must give the same
 // model.
 #include "fuzzsupport.h"
 
@@ -125,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(line.line > previousLine);
         previousLine = line.line;
         check(!line.text.isEmpty() || line.tooLong);
+        // Every skip is explained, and only directives go unreported.
+        check(!line.reason.isEmpty());
+        check(line.tooLong || line.preprocessor == line.text.startsWith(u'#'));
         if (!line.tooLong) {
             SignalDefinitions scratch(QString{});
             check(!scratch.parseLine(line.text));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMainWindow>
@@ -92,13 +93,19 @@ QByteArray LayoutController::fingerprint() const
 bool LayoutController::loadLayoutFile(const QString &path)
 {
     LayoutDocument document;
-    switch (LayoutFile::read(path, &document)) {
+    QString problem;
+    switch (LayoutFile::read(path, &document, &problem)) {
     case LayoutFile::ReadStatus::CannotOpen:
         QMessageBox::warning(m_window, u"Error"_s, u"Could not load layout."_s);
         return false;
-    case LayoutFile::ReadStatus::InvalidFormat:
-        QMessageBox::warning(m_window, u"Error"_s, u"Invalid layout format."_s);
+    case LayoutFile::ReadStatus::InvalidFormat: {
+        // The same message as ever, with the file and where it broke below.
+        QMessageBox box(QMessageBox::Warning, u"Error"_s, u"Invalid layout format."_s,
+                        QMessageBox::Ok, m_window);
+        box.setInformativeText(u"%1: %2"_s.arg(QFileInfo(path).fileName(), problem));
+        box.exec();
         return false;
+    }
     case LayoutFile::ReadStatus::Ok:
         break;
     }

@@ -4,6 +4,7 @@
 #include "csvexportrunner.h"
 #include "dashboardrouter.h"
 #include "definitionsinforce.h"
+#include "definitionsproblems.h"
 #include "framepacer.h"
 #include "helpbox.h"
 #include "layoutcontroller.h"
@@ -80,6 +81,8 @@ Polaxis::Polaxis(QWidget *parent)
     // The mode stays in view when a passing message replaces it.
     m_modeLabel = new QLabel;
     m_modeLabel->setObjectName(u"modeLabel"_s);
+    m_definitionsProblems = new DefinitionsProblems;
+    statusBar()->addPermanentWidget(m_definitionsProblems);
     statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
     m_toolbars->addEditActions(m_editor->actions());
@@ -247,6 +250,7 @@ void Polaxis::onDefinitionsLoaded(const QString &absolutePath)
 {
     // A recording's copy that was in force gives way to the new project's.
     m_definitions->useProject();
+    m_definitionsProblems->showProblems(*projectDefinitions());
     repaintDashboardWidgets();
     emit signalsDefChanged(absolutePath);
 }

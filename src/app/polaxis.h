@@ -11,6 +11,7 @@ class ConnectionControls;
 class CsvExportRunner;
 class DashboardRouter;
 class DefinitionsInForce;
+class DefinitionsProblems;
 class DesignScene;
 class LayoutController;
 class MainToolbars;
@@ -166,6 +167,7 @@ private:
     PlaybackControls *m_playback = nullptr;
     MainToolbars *m_toolbars = nullptr;
     QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
+    DefinitionsProblems *m_definitionsProblems = nullptr; // lines that declared nothing
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
 

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,18 @@ bool replace(const QString &path, const QByteArray &content)
     return file.commit();
 }
 
+// "line 3, column 7" of a byte offset into UTF-8 text, both counted from 1;
+// columns count characters, not bytes.
+QString textPosition(const QByteArray &text, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    const QByteArrayView before(text.constData(), offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return u"line %1, column %2"_s.arg(line).arg(column);
+}
+
 } // namespace
 
 QJsonObject LayoutFile::itemToJson(const LayoutItemRecord &item)
@@ -100,11 +113,18 @@ QByteArray LayoutFile::toJson(const LayoutDocument &document)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool LayoutFile::fromJson(const QByteArray &json, LayoutDocument *document)
+bool LayoutFile::fromJson(const QByteArray &json, LayoutDocument *document, QString *problem)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(json);
-    if (!parsed.isObject())
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(json, &error);
+    if (!parsed.isObject()) {
+        if (problem)
+            *problem = error.error != QJsonParseError::NoError
+                           ? u"%1: %2"_s.arg(textPosition(json, error.offset), error.errorString())
+                           : u"the top level is %1, not an object"_s.arg(
+                               parsed.isArray() ? u"an array"_s : u"not JSON"_s);
         return false;
+    }
     const QJsonObject root = parsed.object();
     *document = LayoutDocument();
     const QJsonArray items = root.value(u"items").toArray();
@@ -134,10 +154,11 @@ bool LayoutFile::write(const QString &path, const LayoutDocument &document)
     return false;
 }
 
-LayoutFile::ReadStatus LayoutFile::read(const QString &path, LayoutDocument *document)
+LayoutFile::ReadStatus LayoutFile::read(const QString &path, LayoutDocument *document,
+                                        QString *problem)
 {
     const std::optional<QByteArray> json = readWhole(path);
     if (!json)
         return ReadStatus::CannotOpen;
-    return fromJson(*json, document) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
+    return fromJson(*json, document, problem) ? ReadStatus::Ok : ReadStatus::InvalidFormat;
 }

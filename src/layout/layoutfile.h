@@ -45,8 +45,11 @@ public:
     static LayoutItemRecord itemFromJson(const QJsonObject &object);
 
     static QByteArray toJson(const LayoutDocument &document);
-    // False when the text is not a JSON object (unparsable text included).
-    static bool fromJson(const QByteArray &json, LayoutDocument *document);
+    // False when the text is not a JSON object (unparsable text included);
+    // then *problem, if given, says where the text broke ("line 3, column
+    // 7: unterminated object") or what it holds instead of an object.
+    static bool fromJson(const QByteArray &json, LayoutDocument *document,
+                         QString *problem = nullptr);
 
     // Writes through a temporary file that replaces path only once all of
     // it is on disk, so a failed save leaves an existing layout untouched.
@@ -56,5 +59,7 @@ public:
     // CannotOpen also for anything but a regular file of at most
     // maximumBytes: a named pipe would block the window until something
     // writes to it, and a device such as /dev/zero never ends.
-    static ReadStatus read(const QString &path, LayoutDocument *document);
+    // InvalidFormat fills *problem as fromJson does.
+    static ReadStatus read(const QString &path, LayoutDocument *document,
+                           QString *problem = nullptr);
 };

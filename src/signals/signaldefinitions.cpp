@@ -1,5 +1,7 @@
 #include "signaldefinitions.h"
 
+#include "definitionlineproblem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -107,7 +109,8 @@ bool SignalDefinitions::parse()
     while (in.readLineInto(&line, Piece)) {
         ++lineNumber;
         if (line.size() == Piece) {
-            m_ignored.append({lineNumber, line.left(KeptStart).trimmed(), true});
+            m_ignored.append({lineNumber, line.left(KeptStart).trimmed(), true,
+                              u"longer than %1 characters"_s.arg(MaxLineLength)});
             while (line.size() == Piece && in.readLineInto(&line, Piece)) {
             }
             continue;
@@ -116,7 +119,8 @@ bool SignalDefinitions::parse()
         if (trimmed.isEmpty() || trimmed.startsWith(u"//") || trimmed.startsWith(u"/*"))
             continue;
         if (!parseLine(trimmed))
-            m_ignored.append({lineNumber, trimmed});
+            m_ignored.append({lineNumber, trimmed, false, definitionLineProblem(trimmed),
+                              isPreprocessorLine(trimmed)});
     }
     return true;
 }
@@ -227,6 +231,16 @@ QString SignalDefinitions::errorText(const QString &errorId) const
 {
     const std::optional<ErrorInfo> info = errorInfo(errorId);
     return info && !info->text.isEmpty() ? info->text : errorId;
+}
+
+QList<IgnoredLine> SignalDefinitions::problemLines() const
+{
+    QList<IgnoredLine> problems;
+    for (const IgnoredLine &line : m_ignored) {
+        if (!line.preprocessor)
+            problems.append(line);
+    }
+    return problems;
 }
 
 QStringList SignalDefinitions::stateGroupIds() const

@@ -44,12 +44,17 @@ struct ErrorInfo
 };
 
 // A line of the file that is neither blank nor a comment and declared
-// nothing. The dashboard ignores these; the command-line tool reports them.
+// nothing. Such lines are skipped; the window and the command-line tool
+// report them with their reason.
 struct IgnoredLine
 {
     int line = 0;         // 1-based
     QString text;         // trimmed; of an over-long line only its start
     bool tooLong = false; // longer than SignalDefinitions::MaxLineLength, skipped unread
+    QString reason;       // why it declared nothing, in a few words
+    // A preprocessor line ("#pragma once"): at home in a file kept as a C
+    // header, so no sign of a mistake.
+    bool preprocessor = false;
 };
 
 // The signals, unit mappings, state groups, states and error codes declared
@@ -99,6 +104,8 @@ public:
     QList<StateInfo> stateList() const { return m_states; }
     QList<ErrorInfo> errorList() const { return m_errors; }
     QList<IgnoredLine> ignoredLines() const { return m_ignored; }
+    // The ignored lines that look like mistakes: all but preprocessor lines.
+    QList<IgnoredLine> problemLines() const;
 
     static QString stateKey(const QString &groupId, const QString &stateId);
 

@@ -27,7 +27,8 @@
 struct Seen
 {
     QString title;
-    QString text; // message text, or the dialog's preselected file
+    QString text;   // message text, or the dialog's preselected file
+    QString detail; // a message box's informative text
     QString directory;
     QStringList filters;
 };
@@ -310,12 +311,16 @@ void TestLayoutController::loadFailures_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("vanishes");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail"); // below the message: the file and where it broke
 
-    QTest::newRow("cancelled") << QByteArray() << false << QString();
-    QTest::newRow("file vanished") << QByteArray("{}") << true << u"Could not load layout."_s;
-    QTest::newRow("array") << QByteArray("[]") << false << u"Invalid layout format."_s;
-    QTest::newRow("unparsable") << QByteArray("{\"items\": [") << false
-                                << u"Invalid layout format."_s;
+    QTest::newRow("cancelled") << QByteArray() << false << QString() << QString();
+    QTest::newRow("file vanished")
+        << QByteArray("{}") << true << u"Could not load layout."_s << QString();
+    QTest::newRow("array") << QByteArray("[]") << false << u"Invalid layout format."_s
+                           << u"bad.json: the top level is an array, not an object"_s;
+    QTest::newRow("unparsable") << QByteArray("{\n  \"items\": [\n") << false
+                                << u"Invalid layout format."_s
+                                << u"bad.json: line 3, column 1: unterminated array"_s;
 }
 
 void TestLayoutController::loadFailures()
@@ -323,6 +328,7 @@ void TestLayoutController::loadFailures()
     QFETCH(QByteArray, content);
     QFETCH(bool, vanishes);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
 
     DashboardItem *item = add(u"Probe"_s, {20, 30}, {100, 100}, 1);
     const QString path = layouts() + u"/bad.json"_s;
@@ -344,6 +350,7 @@ void TestLayoutController::loadFailures()
             messageWatcher = nullptr;
             box.title = shown->windowTitle();
             box.text = shown->text();
+            box.detail = shown->informativeText();
             QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
         });
     });
@@ -351,6 +358,7 @@ void TestLayoutController::loadFailures()
 
     QCOMPARE(dialog.title, u"Load Layout"_s);
     QCOMPARE(box.text, message);
+    QCOMPARE(box.detail, detail);
     if (!message.isEmpty())
         QCOMPARE(box.title, u"Error"_s);
     QCOMPARE(scene->dashboardItems(), QList<DashboardItem *>{item});

@@ -1,3 +1,4 @@
+#include "app/definitionsproblems.h"
 #include "app/polaxis.h"
 #include "app/projectintrodialog.h"
 #include "app/startup.h"
@@ -10,10 +11,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +114,8 @@ private slots:
     void unusableOptionValues();
     void cancelEndsProgram_data();
     void cancelEndsProgram();
+    void definitionsProblemsInStatusBar_data();
+    void definitionsProblemsInStatusBar();
 
 private:
     QTemporaryDir m_root;
@@ -403,6 +408,73 @@ void TestProjectStartup::cancelEndsProgram()
     QTRY_VERIFY(!window.isVisible());
     QVERIFY(window.projectDir().isEmpty());
     QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
+}
+
+void TestProjectStartup::definitionsProblemsInStatusBar_data()
+{
+    QTest::addColumn<QByteArray>("definitions");
+    QTest::addColumn<QString>("shown"); // empty: nothing shown
+    QTest::addColumn<QStringList>("list");
+
+    QTest::newRow("three problems")
+        << QByteArray("#pragma once\n// engine\nDASHBOARD_SIGNAL(rpm, \"Speed\", RAW)\n"
+                      "DASHBORD_SIGNAL(oil, \"Oil\", RAW)\n"
+                      "DASHBOARD_SIGNAL(fan \"Fan\", RAW)\n"
+                      "DASHBOARD_MAPPING(M, 1e3, 2)\n")
+        << u"dashboard_signals.def: 3 lines declare nothing; line 4: unknown macro DASHBORD_SIGNAL"_s
+        << QStringList{u"line 4: unknown macro DASHBORD_SIGNAL"_s,
+                       u"    DASHBORD_SIGNAL(oil, \"Oil\", RAW)"_s,
+                       u"line 5: missing comma"_s,
+                       u"    DASHBOARD_SIGNAL(fan \"Fan\", RAW)"_s,
+                       u"line 6: offset is not a number: 1e3"_s,
+                       u"    DASHBOARD_MAPPING(M, 1e3, 2)"_s};
+    QTest::newRow("one problem")
+        << QByteArray("DASHBOARD_SIGNAL(rpm, \"Speed\", RAW)\nDASHBOARD_STATE(G, S, \"x\"\n")
+        << u"dashboard_signals.def: 1 line declares nothing; line 2: unclosed parenthesis"_s
+        << QStringList{u"line 2: unclosed parenthesis"_s, u"    DASHBOARD_STATE(G, S, \"x\""_s};
+    // A file kept as a C header says nothing wrong with its directives.
+    QTest::newRow("clean header") << QByteArray("#pragma once\n#include \"t.h\"\n"
+                                                "DASHBOARD_SIGNAL(rpm, \"Speed\", RAW)\n")
+                                  << QString() << QStringList();
+}
+
+void TestProjectStartup::definitionsProblemsInStatusBar()
+{
+    QFETCH(QByteArray, definitions);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, list);
+    QTemporaryDir root;
+    writeFile(root.filePath(u"p/dashboard_signals.def"_s), definitions);
+
+    Polaxis window;
+    window.show();
+    QVERIFY(window.applyProjectFolder(root.filePath(u"p"_s)));
+    auto *problems = window.statusBar()->findChild<DefinitionsProblems *>();
+    QVERIFY(problems);
+    QCOMPARE(problems->isVisible(), !shown.isEmpty());
+    if (shown.isEmpty())
+        return;
+    QCOMPARE(problems->text(), shown);
+    // The skipped lines stay skipped.
+    QCOMPARE(projectDefinitions()->signalList().size(), 1);
+
+    // One click away: the whole list.
+    QString listed;
+    QString title;
+    whenShown<QDialog>([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        listed = dialog->findChild<QPlainTextEdit *>()->toPlainText();
+        dialog->reject();
+    });
+    QTest::mouseClick(problems, Qt::LeftButton);
+    QTRY_VERIFY(!listed.isEmpty());
+    QCOMPARE(title, u"Signals Definition"_s);
+    QCOMPARE(listed, shown + u"\n\n"_s + list.join(u'\n'));
+
+    // Definitions loaded later without problems take the notice away.
+    writeFile(root.filePath(u"p/clean.def"_s), "DASHBOARD_SIGNAL(rpm, \"Speed\", RAW)\n");
+    QVERIFY(window.loadSignalDefinitions(root.filePath(u"p/clean.def"_s)));
+    QVERIFY(!problems->isVisible());
 }
 
 QTEST_MAIN(TestProjectStartup)

@@ -121,16 +121,22 @@ void TestLayoutFile::missingKeysTakeDefaults()
 
 void TestLayoutFile::rejectsAnythingButAnObject_data()
 {
+    // problem: what the reader says of the text, up to the JSON error's words.
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("array") << QByteArray("[]");
-    QTest::newRow("syntax error") << QByteArray("{\"items\": [");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("garbage bytes") << QByteArray("\xff\xfe\x00\x01", 4);
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("array") << QByteArray("[]") << u"the top level is an array, not an object"_s;
+    QTest::newRow("syntax error") << QByteArray("{\"items\": [") << u"line 1, column 12: "_s;
+    QTest::newRow("on a later line, after non-ASCII text")
+        << QByteArray("{\n  \"items\": [],\n  \"t\": \"\xc3\xa9\xc3\xa9\" \"x\"\n}")
+        << u"line 3, column 14: "_s; // where the parser stopped, in characters
+    QTest::newRow("empty") << QByteArray() << u"line 1, column 1: "_s;
+    QTest::newRow("garbage bytes") << QByteArray("\xff\xfe\x00\x01", 4) << u"line 1, column "_s;
 }
 
 void TestLayoutFile::rejectsAnythingButAnObject()
 {
     QFETCH(QByteArray, text);
+    QFETCH(QString, problem);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"bad.json"_s);
     QFile file(path);
@@ -139,7 +145,12 @@ void TestLayoutFile::rejectsAnythingButAnObject()
     file.close();
 
     LayoutDocument document;
-    QCOMPARE(LayoutFile::read(path, &document), LayoutFile::ReadStatus::InvalidFormat);
+    QString said;
+    QCOMPARE(LayoutFile::read(path, &document, &said), LayoutFile::ReadStatus::InvalidFormat);
+    QVERIFY2(said.startsWith(problem), qPrintable(said));
+    // A syntax error names the parser's account of it after the place.
+    if (problem.endsWith(u": "))
+        QVERIFY2(said.size() > problem.size() + 3, qPrintable(said));
 }
 
 void TestLayoutFile::failedWriteKeepsTheOldFile_data()

@@ -60,6 +60,8 @@ private slots:
     void missingFile();
     void reparseStartsAfresh();
     void ignoredLinesCarryLineNumbers();
+    void skippedLinesSayWhy_data();
+    void skippedLinesSayWhy();
     void notARegularFile_data();
     void notARegularFile();
     void overlongLinesAreSkipped_data();
@@ -301,6 +303,65 @@ void TestSignalDefinitions::ignoredLinesCarryLineNumbers()
     QCOMPARE(ignored.at(1).text, u"DASHBOARD_SIGNAL(a, \"\", M)"_s);
 }
 
+void TestSignalDefinitions::skippedLinesSayWhy_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("problem"); // counted among the problems
+
+    const auto row = [](const char *name, const QString &line, const QString &reason,
+                        bool problem = true) { QTest::newRow(name) << line << reason << problem; };
+    row("misspelt macro", u"DASHBORD_SIGNAL(rpm, \"Engine speed\", RAW)"_s,
+        u"unknown macro DASHBORD_SIGNAL"_s);
+    row("lower-case macro", u"dashboard_signal(rpm, \"Engine speed\", RAW)"_s,
+        u"unknown macro dashboard_signal"_s);
+    row("missing comma", u"DASHBOARD_SIGNAL(rpm \"Engine speed\", RAW)"_s, u"missing comma"_s);
+    row("unclosed parenthesis", u"DASHBOARD_SIGNAL(rpm, \"Engine speed\", RAW"_s,
+        u"unclosed parenthesis"_s);
+    row("unclosed quote", u"DASHBOARD_SIGNAL(rpm, \"Engine speed, RAW)"_s,
+        u"unclosed double quote"_s);
+    row("no opening parenthesis", u"DASHBOARD_SIGNAL rpm"_s, u"missing opening parenthesis"_s);
+    row("exponent", u"DASHBOARD_MAPPING(M, 1e3, 2)"_s, u"offset is not a number: 1e3"_s);
+    row("leading point", u"DASHBOARD_MAPPING(M, 0, .5)"_s, u"scale is not a number: .5"_s);
+    row("beyond a double", u"DASHBOARD_MAPPING(M, 0, 1%1)"_s.arg(QString(400, u'0')),
+        u"scale is out of range: 1%1\u2026"_s.arg(QString(38, u'0')));
+    row("hex code", u"DASHBOARD_ERROR(E, 0x10, \"x\")"_s, u"code is not a whole number: 0x10"_s);
+    row("signal without mapping", u"DASHBOARD_SIGNAL(rpm, \"Engine speed\")"_s,
+        u"the signal names no mapping"_s);
+    row("mapping without name", u"DASHBOARD_MAPPING(, 0, 1)"_s, u"missing name"_s);
+    row("empty label", u"DASHBOARD_SIGNAL(a, \"\", M)"_s, u"empty label"_s);
+    row("unquoted label", u"DASHBOARD_STATE_GROUP(G, Mode)"_s,
+        u"label is not in double quotes: Mode"_s);
+    row("quote in label", u"DASHBOARD_SIGNAL(a, \"x \"y\" z\", M)"_s,
+        u"label holds a double quote, which cannot be written"_s);
+    row("quoted state id", u"DASHBOARD_STATE(G, \"S\", \"x\")"_s, u"state is not a name: \"S\""_s);
+    row("too few arguments", u"DASHBOARD_STATE_GROUP(G)"_s,
+        u"DASHBOARD_STATE_GROUP takes 2 arguments, not 1"_s);
+    row("too many arguments", u"DASHBOARD_ERROR(E, 1, \"x\", 2)"_s,
+        u"DASHBOARD_ERROR takes 3 arguments, not 4"_s);
+    row("end of a block comment", u"*/"_s, u"not a declaration"_s);
+    row("plain words", u"int main(void)"_s, u"not a declaration"_s);
+    row("preprocessor line", u"#include \"telemetry.h\""_s, u"preprocessor line"_s, false);
+}
+
+void TestSignalDefinitions::skippedLinesSayWhy()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    QFETCH(bool, problem);
+    QTemporaryDir dir;
+    // The line is still skipped; the lines around it still count.
+    const SignalDefinitions defs = parsed(
+        dir, u"DASHBOARD_SIGNAL(a, \"A\", M)\n  %1\nDASHBOARD_SIGNAL(b, \"B\", M)\n"_s.arg(line));
+    QCOMPARE(describe(defs), u"sig:a|A|M sig:b|B|M"_s);
+    QCOMPARE(defs.ignoredLines().size(), 1);
+    const IgnoredLine ignored = defs.ignoredLines().constFirst();
+    QCOMPARE(ignored.line, 2);
+    QCOMPARE(ignored.text, line);
+    QCOMPARE(ignored.reason, reason);
+    QCOMPARE(defs.problemLines().size(), problem ? 1 : 0);
+}
+
 void TestSignalDefinitions::notARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -369,15 +430,17 @@ void TestSignalDefinitions::overlongLinesAreSkipped()
     // Lines after the skipped one keep their numbers.
     QList<IgnoredLine> expectedIgnored;
     if (skipped)
-        expectedIgnored.append({2, QString::fromLatin1(big.left(60)), true});
+        expectedIgnored.append(
+            {2, QString::fromLatin1(big.left(60)), true, u"longer than 65536 characters"_s});
     if (!terminator.isEmpty())
-        expectedIgnored.append({3, u"#pragma once"_s, false});
+        expectedIgnored.append({3, u"#pragma once"_s, false, u"preprocessor line"_s, true});
     const QList<IgnoredLine> ignored = defs.ignoredLines();
     QCOMPARE(ignored.size(), expectedIgnored.size());
     for (qsizetype i = 0; i < ignored.size(); ++i) {
         QCOMPARE(ignored.at(i).line, expectedIgnored.at(i).line);
         QCOMPARE(ignored.at(i).text, expectedIgnored.at(i).text);
         QCOMPARE(ignored.at(i).tooLong, expectedIgnored.at(i).tooLong);
+        QCOMPARE(ignored.at(i).reason, expectedIgnored.at(i).reason);
     }
 }
 

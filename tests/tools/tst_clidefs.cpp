@@ -61,14 +61,19 @@ void TestCliDefs::jsonModel()
                                                                 {u"key"_s, u"ST_G_S"_s}}}));
     QCOMPARE(root[u"errors"].toArray(),
              (QJsonArray{QJsonObject{{u"name"_s, u"E"_s}, {u"code"_s, -3}, {u"text"_s, u"x"_s}}}));
-    QCOMPARE(root[u"ignored"].toArray(),
-             (QJsonArray{
-                 QJsonObject{{u"line"_s, 1}, {u"text"_s, u"#pragma once"_s}},
-                 QJsonObject{{u"line"_s, 4}, {u"text"_s, u"DASHBOARD_MAPPING(M, 1e3, 2)"_s}},
-                 QJsonObject{{u"line"_s, 10}, {u"text"_s, u"DASHBOARD_ERROR(E2, 0x10, \"x\")"_s}},
-                 QJsonObject{{u"line"_s, 13}, {u"text"_s, u"*/"_s}},
-                 QJsonObject{{u"line"_s, 14}, {u"text"_s, hugeMapping}},
-                 QJsonObject{{u"line"_s, 15}, {u"text"_s, arabicMapping}}}));
+    const auto ignored = [](int line, const QString &text, const QString &reason) {
+        return QJsonObject{{u"line"_s, line}, {u"text"_s, text}, {u"reason"_s, reason}};
+    };
+    QCOMPARE(
+        root[u"ignored"].toArray(),
+        (QJsonArray{
+            ignored(1, u"#pragma once"_s, u"preprocessor line"_s),
+            ignored(4, u"DASHBOARD_MAPPING(M, 1e3, 2)"_s, u"offset is not a number: 1e3"_s),
+            ignored(10, u"DASHBOARD_ERROR(E2, 0x10, \"x\")"_s,
+                    u"code is not a whole number: 0x10"_s),
+            ignored(13, u"*/"_s, u"not a declaration"_s),
+            ignored(14, hugeMapping, u"offset is out of range: 1%1\u2026"_s.arg(QString(38, u'0'))),
+            ignored(15, arabicMapping, u"offset is not a number: \u0665"_s)}));
     QCOMPARE(
         root[u"physical"].toArray(),
         (QJsonArray{QJsonObject{{u"name"_s, u"rpm"_s}, {u"raw"_s, 10}, {u"value"_s, 25}},
@@ -87,10 +92,16 @@ void TestCliDefs::textModelAndWarnings()
     QVERIFY(out.endsWith(u"rpm 10 -> 25\n"_s));
     const QStringList warnings = QString::fromUtf8(run.err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(warnings.size(), 6);
-    QCOMPARE(warnings.at(1),
-             fixture + u":4: warning: declares nothing: DASHBOARD_MAPPING(M, 1e3, 2)"_s);
-    QCOMPARE(warnings.at(4), fixture + u":14: warning: declares nothing: "_s + hugeMapping);
-    QCOMPARE(warnings.at(5), fixture + u":15: warning: declares nothing: "_s + arabicMapping);
+    // Each skipped line with its reason, in the words the window uses.
+    QCOMPARE(warnings.at(0), fixture + u":1: warning: preprocessor line: #pragma once"_s);
+    QCOMPARE(warnings.at(1), fixture
+                                 + u":4: warning: offset is not a number: 1e3: "
+                                   "DASHBOARD_MAPPING(M, 1e3, 2)"_s);
+    QCOMPARE(warnings.at(3), fixture + u":13: warning: not a declaration: */"_s);
+    QCOMPARE(warnings.at(4), fixture + u":14: warning: offset is out of range: 1"_s
+                                 + QString(38, u'0') + u"\u2026: "_s + hugeMapping);
+    QCOMPARE(warnings.at(5),
+             fixture + u":15: warning: offset is not a number: \u0665: "_s + arabicMapping);
     QVERIFY(out.contains(u"Mappings (1):\n  M  offset 5  scale 2\n"_s));
 }
 
@@ -175,7 +186,7 @@ void TestCliDefs::overlongLineIsReported()
     QVERIFY2(text.out.startsWith("Signals (2):\n  a  \"A\""), text.out.constData());
     QCOMPARE(QString::fromUtf8(text.err),
              path
-                 + u":2: warning: longer than 65536 characters, skipped: "
+                 + u":2: warning: longer than 65536 characters: "
                    "DASHBOARD_SIGNAL(big, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\n"_s);
 
     const CliRun json = runCli({u"defs"_s, u"--json"_s, path});
@@ -186,6 +197,7 @@ void TestCliDefs::overlongLineIsReported()
              (QJsonArray{QJsonObject{
                  {u"line"_s, 2},
                  {u"text"_s, QString::fromLatin1("DASHBOARD_SIGNAL(big, \"" + longLabel.left(37))},
+                 {u"reason"_s, u"longer than 65536 characters"_s},
                  {u"tooLong"_s, true}}}));
 }
 

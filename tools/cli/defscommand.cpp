@@ -67,7 +67,8 @@ QJsonObject modelToJson(const SignalDefinitions &defs)
             QJsonObject{{u"name"_s, e.name}, {u"code"_s, e.code}, {u"text"_s, e.text}});
     QJsonArray ignoredArray;
     for (const IgnoredLine &line : defs.ignoredLines()) {
-        QJsonObject entry{{u"line"_s, line.line}, {u"text"_s, line.text}};
+        QJsonObject entry{
+            {u"line"_s, line.line}, {u"text"_s, line.text}, {u"reason"_s, line.reason}};
         if (line.tooLong)
             entry.insert(u"tooLong"_s, true);
         ignoredArray.append(entry);
@@ -114,7 +115,7 @@ int runDefsCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         u"Parses a dashboard_signals.def exactly as the dashboard does and prints the "
         "signals, mappings, state groups, states and errors it declares, followed by "
-        "every line that declared nothing."_s);
+        "every line that declared nothing and why."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({u"json"_s, u"Print one JSON object instead of text."_s});
@@ -191,13 +192,10 @@ int runDefsCommand(const QStringList &arguments)
         out << q.name << ' ' << q.rawText << " -> " << formatNumber(defs.toPhysical(q.name, q.raw))
             << '\n';
     out.flush();
+    // The reason in the words the window's status bar uses.
     for (const IgnoredLine &line : defs.ignoredLines()) {
-        err << defs.filePath() << ':' << line.line << ": warning: ";
-        if (line.tooLong)
-            err << "longer than " << SignalDefinitions::MaxLineLength
-                << " characters, skipped: " << line.text << "...\n";
-        else
-            err << "declares nothing: " << line.text << '\n';
+        err << defs.filePath() << ':' << line.line << ": warning: " << line.reason << ": "
+            << line.text << (line.tooLong ? "...\n" : "\n");
     }
     return status;
 }
