@@ -10,6 +10,12 @@
 // and, for reference in the same run, an ordinary device: 1000 lines a
 // second of eight declared values.
 //
+// Hostile files, when named on the command line: --recording=PATH opens
+// PATH as the recording to play (as Open Recording does), --layout=PATH
+// loads PATH as the dashboard's layout. Warnings they raise are closed as
+// soon as they show. A file that never finishes opening never ends the
+// case: run it under timeout(1).
+//
 // Each case prints the window's memory (resident set before, highest
 // during the attack and after), the longest wait of an event-loop probe (a
 // posted event stamped every 10 ms, timed when it is delivered; and the
@@ -19,6 +25,7 @@
 // within a second and go idle once the device is gone.
 //
 //   build/benchmarks/hostile_bench [--benchmark_filter=names] [--seconds=S]
+//       [--recording=PATH] [--layout=PATH]
 #include "app/polaxis.h"
 #include "common/ptypair.h"
 #include "serial/serialmanager.h"
@@ -34,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +58,8 @@ namespace {
 
 constexpr int ProbeIntervalMs = 10;
 double attackSeconds = 5.0;
+QString recordingPath;
+QString layoutPath;
 Polaxis *window = nullptr;
 
 double residentMb()
@@ -288,6 +298,48 @@ void BM_BinaryFlood(benchmark::State &state)
     runAttack(state, Binary);
 }
 
+// Opens a hostile file in the window under the probe.
+void runFile(benchmark::State &state, const QString &path, bool (Polaxis::*open)(const QString &))
+{
+    if (path.isEmpty()) {
+        state.SkipWithError("no file named");
+        return;
+    }
+    for (auto _ : state) {
+        spin(500);
+        const double before = residentMb();
+        Probe probe;
+        // Warnings are closed as they show, so that the case ends.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, window, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = (window->*open)(path);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        spin(500);
+        state.counters["rss_before_MB"] = before;
+        state.counters["rss_peak_MB"] = std::max(probe.peakMb(), residentMb());
+        state.counters["rss_after_MB"] = residentMb();
+        state.counters["probe_max_ms"] = probe.maxWaitMs();
+        state.counters["tick_gap_max_ms"] = probe.maxGapMs();
+        state.counters["open_s"] = seconds;
+        state.counters["opened"] = opened ? 1 : 0;
+    }
+}
+
+void BM_OpenRecording(benchmark::State &state)
+{
+    runFile(state, recordingPath, &Polaxis::openRecording);
+}
+void BM_LoadLayout(benchmark::State &state)
+{
+    runFile(state, layoutPath, &Polaxis::loadLayoutFile);
+}
+
 } // namespace
 
 BENCHMARK(BM_OrdinaryDevice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -295,6 +347,8 @@ BENCHMARK(BM_InventedNames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 BENCHMARK(BM_MessageLines100k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_MessageLines900kAt1MBps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BinaryFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OpenRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LoadLayout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -305,6 +359,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             attackSeconds = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--recording=", 12) == 0)
+            recordingPath = QString::fromLocal8Bit(argv[i] + 12);
+        else if (std::strncmp(argv[i], "--layout=", 9) == 0)
+            layoutPath = QString::fromLocal8Bit(argv[i] + 9);
     }
 
     // The project folder is a copy, so that its sub-folders are not created
