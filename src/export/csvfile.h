@@ -6,9 +6,9 @@
 
 class QIODevice;
 
-// Saves an export so that the file at the chosen path is either the whole
-// table or what was there before: never a table cut short by a full disk,
-// a vanished drive or a cancelled export.
+// Saves an export so that a regular file at the chosen path is either the
+// whole table or what was there before: never a table cut short by a full
+// disk, a vanished drive or a cancelled export.
 class CsvFile
 {
 public:
@@ -21,5 +21,11 @@ public:
     // untouched, and errorString says why: "Could not open file for
     // writing." or "Could not write <path>: <reason>". It is left empty
     // when write gave up without a failed write (the export was cancelled).
+    //
+    // Two targets are written in place instead: an existing file in a
+    // folder that takes no new files (no temporary file can be made beside
+    // it), and anything that is not a regular file (a named pipe, a
+    // terminal, /dev/stdout), which is streamed into and never replaced, so
+    // that the table reaches whoever reads it.
     static bool save(const QString &path, const Writer &write, QString *errorString = nullptr);
 };

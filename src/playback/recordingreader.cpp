@@ -4,6 +4,7 @@
 #include "playback/recordinglineparser.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -13,6 +14,10 @@ constexpr qint64 ChunkSize = 1 << 20;
 
 std::optional<Recording> RecordingReader::readFile(const QString &path, const Progress &progress)
 {
+    // A named pipe would block the open until some writer comes, and a
+    // device like /dev/zero never ends: only regular files are recordings.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

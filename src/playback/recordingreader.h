@@ -25,7 +25,7 @@ public:
     // open. nullopt when it cannot be opened or read, or on cancel. A
     // device without usable lines gives an empty recording.
     static std::optional<Recording> read(QIODevice &device, const Progress &progress = {});
-    // nullopt when the file cannot be opened.
+    // nullopt when the file is not a regular file or cannot be opened.
     static std::optional<Recording> readFile(const QString &path, const Progress &progress = {});
 
     // The lines of the device, each handed to `parse` without its line

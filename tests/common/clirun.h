@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
+
 struct CliRun
 {
     int status = -1; // -1: did not finish, or crashed
@@ -14,9 +16,12 @@ struct CliRun
     QByteArray err;
 };
 
-inline CliRun runCli(const QStringList &arguments)
+// childSetup runs in the child before polaxis-cli starts (limits, say).
+inline CliRun runCli(const QStringList &arguments, const std::function<void()> &childSetup = {})
 {
     QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.start(QStringLiteral(POLAXIS_CLI), arguments);
     CliRun run;
     if (!process.waitForFinished(30000))

@@ -1,4 +1,5 @@
 #include "common/filesizelimit.h"
+#include "common/permissionsbind.h"
 #include "common/testfiles.h"
 #include "export/csvfile.h"
 #include "export/csvwriter.h"
@@ -7,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,8 @@ private slots:
     void savesWholeFile();
     void failureLeavesOldFile_data();
     void failureLeavesOldFile();
+    void streamsIntoNamedPipe();
+    void writesInPlaceInClosedFolder();
 };
 
 void TestCsvFile::savesWholeFile()
@@ -107,6 +114,54 @@ void TestCsvFile::failureLeavesOldFile()
     // The old export is untouched and no temporary file is left beside it.
     QCOMPARE(fileBytes(oldPath), oldContent);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"signals.csv"_s});
+}
+
+void TestCsvFile::streamsIntoNamedPipe()
+{
+    // A reader waits on the pipe, as another program would; the table
+    // must reach it, and the pipe must still be a pipe afterwards.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"signals.csv"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+
+    QString error;
+    const bool saved = CsvFile::save(path, table(3), &error); // fits the pipe's buffer
+    QByteArray received(4096, '\0');
+    const ssize_t n = ::read(reader, received.data(), size_t(received.size()));
+    ::close(reader);
+    received.resize(qMax<ssize_t>(n, 0));
+
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(received, "0,0.123456789,42\n1,0.123456789,42\n2,0.123456789,42\n"_ba);
+    struct stat status
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{u"signals.csv"_s});
+}
+
+void TestCsvFile::writesInPlaceInClosedFolder()
+{
+    // An export the user may replace, in a folder where no temporary file
+    // can be made beside it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"signals.csv"_s);
+    writeFileBytes(path, "an earlier export\n");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QString error;
+    bool saved = false;
+    {
+        PermissionsBind bind;
+        if (!bind.isActive())
+            QSKIP("file permissions do not bind this process");
+        saved = CsvFile::save(path, table(2), &error);
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(fileBytes(path), "0,0.123456789,42\n1,0.123456789,42\n"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestCsvFile)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -232,6 +234,10 @@ void TestRecordingReader::unreadableFiles_data()
     QTest::newRow("missing") << u"missing.rec"_s;
     QTest::newRow("folder") << u"folder.rec"_s;
     QTest::newRow("no read permission") << u"locked.rec"_s;
+    // Neither may hold the window: a pipe blocks the open until a writer
+    // comes, a device like /dev/zero has no end.
+    QTest::newRow("named pipe") << u"pipe.rec"_s;
+    QTest::newRow("endless device") << u"/dev/zero"_s;
 }
 
 void TestRecordingReader::unreadableFiles()
@@ -246,6 +252,7 @@ void TestRecordingReader::unreadableFiles()
     QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
     if (name == u"locked.rec"_s && QFile(locked.fileName()).open(QIODevice::ReadOnly))
         QSKIP("running with permission to read any file");
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe.rec"_s)).constData(), 0600), 0);
 
     QVERIFY(!RecordingReader::readFile(dir.filePath(name)));
 }

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(SignalsExportCase)
@@ -13,9 +16,9 @@ Q_DECLARE_METATYPE(EventsExportCase)
 
 namespace {
 
-CliRun cli(const QStringList &arguments)
+CliRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
 {
-    return runCli(QStringList{u"export"_s} + arguments);
+    return runCli(QStringList{u"export"_s} + arguments, childSetup);
 }
 
 // The table written to standard output, byte for byte, and nothing else.
@@ -46,6 +49,9 @@ private slots:
     void recordingDefinitionsAndOutputFile();
     void refusals_data();
     void refusals();
+    void signalNamesWithCommas_data();
+    void signalNamesWithCommas();
+    void fileSizeLimitIsAFailedWrite();
 };
 
 void TestCliExport::signalsAsTheWindowWrites_data()
@@ -128,8 +134,8 @@ void TestCliExport::refusals_data()
         << QStringList{u"signals"_s, u"@/none.rec"_s} << 2 << "cannot open @/none.rec"_ba;
     QTest::newRow("recording is a folder")
         << QStringList{u"events"_s, u"@"_s} << 2 << "cannot open @"_ba;
-    QTest::newRow("no recorded lines")
-        << QStringList{u"events"_s, u"/dev/null"_s} << 2 << "/dev/null holds no recorded lines"_ba;
+    QTest::newRow("recording is a device") << QStringList{u"events"_s, u"/dev/zero"_s} << 2
+                                           << "cannot open /dev/zero: not a regular file"_ba;
     QTest::newRow("missing definitions")
         << QStringList{u"events"_s, u"--defs"_s, u"@/none.def"_s, rec} << 2
         << "Could not open file: @/none.def"_ba;
@@ -179,6 +185,63 @@ void TestCliExport::refusals()
     QCOMPARE(run.out, QByteArray());
     const QByteArray expected = QByteArray(message).replace('@', folder.toUtf8());
     QVERIFY2(run.err.contains(expected), run.err.constData());
+}
+
+void TestCliExport::signalNamesWithCommas_data()
+{
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // standard output, or a part of the message
+
+    QTest::newRow("quoted name") << u"a,\"c,d\""_s << 0
+                                 << "time,a,\"c,d\"\n0.000000,1,7\n1.000000,2,7\n"_ba;
+    QTest::newRow("doubled quote")
+        << u"\"q\"\"x\""_s << 0 << "time,\"q\"\"x\"\n0.000000,nan\n1.000000,3\n"_ba;
+    QTest::newRow("open quote") << u"a,\"c,d"_s << 1 << "unbalanced double quotes"_ba;
+    QTest::newRow("text after quote") << u"\"c,d\"x"_s << 1 << "unbalanced double quotes"_ba;
+    QTest::newRow("unquoted comma splits") << u"a,c,d"_s << 1 << "signal 'c' does not occur"_ba;
+}
+
+void TestCliExport::signalNamesWithCommas()
+{
+    QFETCH(QString, names);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+
+    // The window's export names such a column "c,d", quoted as a CSV cell.
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(u"commas.rec"_s);
+    writeFileBytes(recording, "0.000000 a=1 c,d=7\n1.000000 a=2 q\"x=3\n");
+    const CliRun run = cli({u"signals"_s, u"--signals"_s, names, recording});
+    QCOMPARE(run.status, status);
+    if (status == 0)
+        QCOMPARE(run.out, output);
+    else
+        QVERIFY2(run.err.contains(output), run.err.constData());
+}
+
+// A file size limit stops the write half-way, as a full disk does: the
+// export says so instead of being killed by the limit's signal.
+void TestCliExport::fileSizeLimitIsAFailedWrite()
+{
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(u"long.rec"_s);
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QByteArray::number(i) + " rpm=" + QByteArray::number(i * 7) + '\n';
+    writeFileBytes(recording, lines);
+    const QString output = dir.filePath(u"signals.csv"_s);
+
+    const CliRun run = cli({u"signals"_s, u"-o"_s, output, recording}, [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limited{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    });
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("Could not write " + QDir::toNativeSeparators(output).toUtf8()
+                              + ": File too large"),
+             run.err.constData());
+    QVERIFY(!QFile::exists(output));
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

@@ -11,10 +11,13 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,47 @@ int fail(int status, const QString &message)
     return status;
 }
 
+// The cells of one CSV line, as the exports quote a header cell: a cell in
+// double quotes may hold commas, a doubled quote stands for one. Empty
+// cells are dropped; nullopt when a quote is left open or text follows a
+// closing quote.
+std::optional<QStringList> splitCsvLine(const QString &line)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;     // inside double quotes
+    bool afterQuote = false; // the cell's closing quote was seen
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c != u'"') {
+                cell += c;
+            } else if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+                cell += line.at(++i);
+            } else {
+                quoted = false;
+                afterQuote = true;
+            }
+        } else if (c == u',') {
+            if (!cell.isEmpty())
+                cells << cell;
+            cell.clear();
+            afterQuote = false;
+        } else if (afterQuote) {
+            return std::nullopt;
+        } else if (c == u'"' && cell.isEmpty()) {
+            quoted = true;
+        } else {
+            cell += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (!cell.isEmpty())
+        cells << cell;
+    return cells;
+}
+
 } // namespace
 
 int runExportCommand(const QStringList &arguments)
@@ -52,7 +96,7 @@ int runExportCommand(const QStringList &arguments)
     parser.addHelpOption();
     parser.addOption({u"signals"_s,
                       u"The columns, comma-separated, in this order (default: every signal, "
-                      "ascending)."_s,
+                      "ascending). A name holding a comma goes in double quotes: 'a,\"c,d\"'."_s,
                       u"A,B"_s});
     parser.addOption({u"rate"_s,
                       u"Resample with sample-and-hold at HZ rows per second (default: one row "
@@ -105,12 +149,24 @@ int runExportCommand(const QStringList &arguments)
     }
     QStringList columns;
     if (parser.isSet(u"signals"_s)) {
-        columns = parser.value(u"signals"_s).split(u',', Qt::SkipEmptyParts);
+        const std::optional<QStringList> names = splitCsvLine(parser.value(u"signals"_s));
+        if (!names)
+            return fail(badOptions, u"--signals: unbalanced double quotes in '%1'"_s.arg(
+                                        parser.value(u"signals"_s)));
+        columns = *names;
         if (columns.isEmpty())
             return fail(badOptions, u"No signals selected."_s);
     }
 
+    // A file size limit fails the write with a message, as a full disk does,
+    // instead of killing the export without one.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     const QString recordingPath = positional.at(1);
+    // A named pipe would block the open, a device like /dev/zero never ends.
+    const QFileInfo recordingInfo(recordingPath);
+    if (recordingInfo.exists() && !recordingInfo.isFile())
+        return fail(fileProblem, u"cannot open %1: not a regular file"_s.arg(recordingPath));
     QFile recordingFile(recordingPath);
     if (!recordingFile.open(QIODevice::ReadOnly))
         return fail(fileProblem,
