@@ -13,7 +13,7 @@
 // Hostile files, when named on the command line: --recording=PATH opens
 // PATH as the recording to play (as Open Recording does), --layout=PATH
 // loads PATH as the dashboard's layout. Warnings they raise are closed as
-// soon as they show. A file that never finishes opening never ends the
+// soon as they show (message boxes only). A file that never finishes opening never ends the
 // case: run it under timeout(1).
 //
 // Each case prints the window's memory (resident set before, highest
@@ -37,11 +37,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -312,8 +312,9 @@ void runFile(benchmark::State &state, const QString &path, bool (Polaxis::*open)
         // Warnings are closed as they show, so that the case ends.
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, window, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
+            // Not a progress dialog: closing that would cancel the load.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->close();
         });
         closer.start(100);
         QElapsedTimer clock;
