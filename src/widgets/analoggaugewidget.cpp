@@ -232,18 +232,13 @@ const QImage &AnalogGaugeWidget::backdrop(qreal ratio, const QStringList &entrie
                     entry,
                     font(),
                     layoutDirection()};
-    if (m_backdrop.isNull() || key != m_backdropKey) {
+    return keptBackdrop(m_backdrop, std::move(key), ratio, [&](QPainter &painter) {
         const int side = std::min(width(), height());
-        resetOpaqueImage(m_backdrop, ratio);
-        QPainter painter(&m_backdrop);
-        startAsWidget(painter);
         painter.setRenderHint(QPainter::Antialiasing);
         drawDial(painter, side);
         if (!entries.isEmpty())
             drawCaption(painter, side, entry);
-        m_backdropKey = std::move(key);
-    }
-    return m_backdrop;
+    });
 }
 
 void AnalogGaugeWidget::drawDial(QPainter &painter, int side) const

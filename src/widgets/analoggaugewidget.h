@@ -76,8 +76,7 @@ private:
     // text again. Keyed on everything it shows: size, device pixel ratio,
     // background colour, dial, caption entry, font and direction.
     using BackdropKey = std::tuple<QSize, qreal, QRgb, qint64, QString, QFont, Qt::LayoutDirection>;
-    BackdropKey m_backdropKey;
-    QImage m_backdrop;
+    Kept<BackdropKey> m_backdrop;
     // Kept for the single-signal accessors only; not saved, not drawn.
     QString m_signalName;
     RangeEditors m_rangeEditors;

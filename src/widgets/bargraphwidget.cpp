@@ -202,17 +202,12 @@ const QImage &BarGraphWidget::backdrop(qreal ratio, const Geometry &g, const QSt
                     layoutDirection(),
                     m_barSpacing,
                     std::move(captions)};
-    if (m_backdrop.isNull() || key != m_backdropKey) {
-        resetOpaqueImage(m_backdrop, ratio);
-        QPainter painter(&m_backdrop);
-        startAsWidget(painter);
+    return keptBackdrop(m_backdrop, std::move(key), ratio, [&](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(m_font);
         drawScale(painter, g);
         drawBars(painter, g, entries, Captions);
-        m_backdropKey = std::move(key);
-    }
-    return m_backdrop;
+    });
 }
 
 void BarGraphWidget::drawScale(QPainter &painter, const Geometry &g) const

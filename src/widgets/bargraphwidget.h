@@ -127,8 +127,7 @@ private:
     // the font is fixed.
     using BackdropKey =
         std::tuple<QSize, qreal, QRgb, int, double, double, Qt::LayoutDirection, int, QStringList>;
-    BackdropKey m_backdropKey;
-    QImage m_backdrop;
+    Kept<BackdropKey> m_backdrop;
     // Eliding a text lays it out once more than drawing it does; captions
     // stay the same from paint to paint, and so does the value of a bar
     // whose neighbour moved.

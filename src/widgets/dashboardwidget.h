@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
+
 class QFormLayout;
-class QPainter;
 
 // Base of every widget that can sit on the dashboard. The factory creates
 // widgets by type name, the canvas hosts each in a DashboardItem, routing and
@@ -64,6 +66,38 @@ public:
     void setKeepsDrawing(bool on);
     bool keepsDrawing() const { return m_keepsDrawing; }
 
+    // A drawing (or anything else costly to work out, T) kept between paints
+    // together with the key it was made for. The key holds everything the
+    // drawing shows, so an equal key means the kept one is still right and
+    // only a change the widget can see makes it again.
+    template<typename Key, typename T = QImage>
+    class Kept
+    {
+    public:
+        // The kept value, first made again by make(T &) when it was never
+        // made, was invalidated or was made for another key. make may reuse
+        // the memory of what it replaces.
+        template<typename Make>
+        const T &get(Key key, Make &&make)
+        {
+            if (!m_valid || !(key == m_key)) {
+                make(m_value);
+                m_key = std::move(key);
+                m_valid = true;
+            }
+            return m_value;
+        }
+        // The next get() makes the value again, whatever its key: for a
+        // drawing made over another that was just made again.
+        void invalidate() { m_valid = false; }
+        const T &value() const { return m_value; }
+
+    private:
+        Key m_key{};
+        T m_value{};
+        bool m_valid = false;
+    };
+
 signals:
     // The signal list, and with it signalBaseNames(), changed.
     void signalNamesChanged();
@@ -88,6 +122,23 @@ protected:
     // its palette's window brush is a plain opaque colour in every group.
     void enableOpaquePainting();
     bool paintsOpaque() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
+    // The kept static parts of such a widget: one opaque image of the whole
+    // widget, filled with the window colour and drawn by draw(QPainter &)
+    // with a painter that starts as the widget's own, made again only when
+    // key changes.
+    template<typename Key, typename Draw>
+    const QImage &keptBackdrop(Kept<Key> &kept, Key key, qreal ratio, Draw &&draw) const
+    {
+        return kept.get(std::move(key), [&](QImage &image) {
+            resetOpaqueImage(image, ratio);
+            QPainter painter(&image);
+            startAsWidget(painter);
+            draw(painter);
+        });
+    }
+
+private:
+    void updateOpaquePainting();
     // Makes image one of the widget's size in device pixels of the given
     // ratio and of the widget's resolution, filled with the window colour as
     // the toolkit fills the background; opaque and of the screen's pixel
@@ -96,9 +147,6 @@ protected:
     // Sets a painter on such an image up as the widget's own painter starts:
     // its font, its text colour and its layout direction.
     void startAsWidget(QPainter &painter) const;
-
-private:
-    void updateOpaquePainting();
 
     QStringList m_signalNames;
     QStringList m_baseNames;

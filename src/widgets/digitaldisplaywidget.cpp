@@ -196,15 +196,10 @@ const QImage &DigitalDisplayWidget::backdrop(qreal ratio, const QStringList &ent
                     entries.isEmpty() ? QString() : entries.first(),
                     font(),
                     layoutDirection()};
-    if (m_backdrop.isNull() || key != m_backdropKey) {
-        resetOpaqueImage(m_backdrop, ratio);
-        QPainter painter(&m_backdrop);
-        startAsWidget(painter);
+    return keptBackdrop(m_backdrop, std::move(key), ratio, [&](QPainter &painter) {
         if (!entries.isEmpty())
             drawCaption(painter, entries.first());
-        m_backdropKey = std::move(key);
-    }
-    return m_backdrop;
+    });
 }
 
 void DigitalDisplayWidget::drawCaption(QPainter &painter, const QString &entry) const

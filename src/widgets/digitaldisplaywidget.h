@@ -74,6 +74,5 @@ private:
     // Keyed on everything it shows: size, device pixel ratio, background
     // colour, caption entry, font and direction.
     using BackdropKey = std::tuple<QSize, qreal, QRgb, QString, QFont, Qt::LayoutDirection>;
-    BackdropKey m_backdropKey;
-    QImage m_backdrop;
+    Kept<BackdropKey> m_backdrop;
 };

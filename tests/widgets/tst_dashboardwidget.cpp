@@ -35,6 +35,7 @@ private slots:
     void accessorsAndValuePath();
     void minimumItemSize_data();
     void minimumItemSize();
+    void keptValueIsMadeOnlyForANewKey();
 };
 
 void TestDashboardWidget::baseName_data()
@@ -114,6 +115,39 @@ void TestDashboardWidget::minimumItemSize()
     PlainWidget widget;
     widget.hint = hint;
     QCOMPARE(widget.minimumItemSize(), expected);
+}
+
+// What the kept drawings of the widgets stand on: made once per key, made
+// again for another key or after invalidate(), and handed the old value so
+// that it can reuse its memory.
+void TestDashboardWidget::keptValueIsMadeOnlyForANewKey()
+{
+    DashboardWidget::Kept<std::pair<int, QString>, QStringList> kept;
+    QStringList madeFor;
+    int reused = 0;
+    const auto get = [&](int n, const QString &text) {
+        return kept.get({n, text}, [&](QStringList &value) {
+            reused += value.isEmpty() ? 0 : 1;
+            value = QStringList{text, QString::number(n)};
+            madeFor.append(text);
+        });
+    };
+    QCOMPARE(get(1, u"a"_s), (QStringList{u"a"_s, u"1"_s}));
+    QCOMPARE(get(1, u"a"_s), (QStringList{u"a"_s, u"1"_s}));
+    QCOMPARE(get(2, u"a"_s), (QStringList{u"a"_s, u"2"_s}));
+    QCOMPARE(get(2, u"b"_s), (QStringList{u"b"_s, u"2"_s}));
+    QCOMPARE(get(2, u"b"_s), (QStringList{u"b"_s, u"2"_s}));
+    kept.invalidate();
+    QCOMPARE(get(2, u"b"_s), (QStringList{u"b"_s, u"2"_s}));
+    QCOMPARE(madeFor, (QStringList{u"a"_s, u"a"_s, u"b"_s, u"b"_s}));
+    QCOMPARE(reused, 3);
+    QCOMPARE(kept.value(), (QStringList{u"b"_s, u"2"_s}));
+
+    // A first key equal to a default-made one is made all the same.
+    DashboardWidget::Kept<int> image;
+    int made = 0;
+    image.get(0, [&](QImage &) { ++made; });
+    QCOMPARE(made, 1);
 }
 
 QTEST_MAIN(TestDashboardWidget)

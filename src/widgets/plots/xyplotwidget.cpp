@@ -318,14 +318,10 @@ void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const Q
                     title(),
                     m_font,
                     layoutDirection()};
-    if (m_backdrop.isNull() || !(key == m_backdropKey)) {
-        resetOpaqueImage(m_backdrop, ratio);
-        QPainter backdrop(&m_backdrop);
-        startAsWidget(backdrop);
-        drawStaticParts(backdrop, scale, background);
-        m_backdropKey = std::move(key);
-    }
-    painter.drawImage(QPoint(0, 0), m_backdrop);
+    const QImage &backdrop = keptBackdrop(m_backdrop, std::move(key), ratio, [&](QPainter &on) {
+        drawStaticParts(on, scale, background);
+    });
+    painter.drawImage(QPoint(0, 0), backdrop);
 }
 
 bool XYPlotWidget::BackdropKey::operator==(const BackdropKey &other) const

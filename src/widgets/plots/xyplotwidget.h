@@ -113,8 +113,7 @@ private:
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const BackdropKey &other) const;
     };
-    BackdropKey m_backdropKey;
-    QImage m_backdrop;
+    Kept<BackdropKey> m_backdrop;
     // The plot area of the last paint and what it was measured for: size,
     // the ranges the labels show, grid and whether there is a title.
     using PlotRectKey = std::tuple<QSize, double, double, double, bool, bool>;
