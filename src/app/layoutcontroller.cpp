@@ -35,14 +35,28 @@ bool LayoutController::saveLayout(const QString &projectDir)
 
     const QString folder = layoutsFolder(projectDir);
     QDir().mkpath(folder);
-    QFileDialog dialog(m_window, u"Save Layout"_s, folder + u"/layout.json"_s, fileFilter);
+    const QString proposed = m_currentFile.isEmpty() ? folder + u"/layout.json"_s : m_currentFile;
+    QFileDialog dialog(m_window, u"Save Layout"_s, proposed, fileFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // Load Layout lists only ".json" files: a bare name gets the suffix.
     dialog.setDefaultSuffix(u"json"_s);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    const QString path = dialog.selectedFiles().constFirst();
+    return write(dialog.selectedFiles().constFirst(), document);
+}
 
+bool LayoutController::save(const QString &projectDir)
+{
+    if (m_currentFile.isEmpty())
+        return saveLayout(projectDir);
+    LayoutDocument document;
+    document.items = SceneLayout::capture(m_scene);
+    return write(m_currentFile, document);
+}
+
+bool LayoutController::write(const QString &path, const LayoutDocument &base)
+{
+    LayoutDocument document = base;
     document.windowGeometry = m_window->saveGeometry();
     document.windowState = m_window->saveState(0);
     document.isMaximized = m_window->isMaximized();
@@ -51,6 +65,7 @@ bool LayoutController::saveLayout(const QString &projectDir)
         QMessageBox::warning(m_window, u"Error"_s, u"Could not save layout."_s);
         return false;
     }
+    m_currentFile = QFileInfo(path).absoluteFilePath();
     markSaved();
     return true;
 }
@@ -63,7 +78,7 @@ bool LayoutController::confirmClose(const QString &projectDir)
         m_window, u"Save Layout"_s, u"The dashboard layout has changed. Save it before closing?"_s,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
-        return saveLayout(projectDir);
+        return save(projectDir);
     return answer == QMessageBox::Discard;
 }
 
@@ -125,6 +140,7 @@ bool LayoutController::loadLayoutFile(const QString &path)
         m_window->showFullScreen();
     else if (document.isMaximized)
         m_window->showMaximized();
+    m_currentFile = QFileInfo(path).absoluteFilePath();
     markSaved();
     return true;
 }

@@ -86,11 +86,12 @@ void MainToolbars::fillControls(ConnectionControls *connection)
     saveLayoutAction = tb->addAction(QIcon(u":/icons/save.png"_s), u"Save Layout"_s);
     loadLayoutAction = tb->addAction(QIcon(u":/icons/load.png"_s), u"Load Layout"_s);
     designAction->setCheckable(true);
-    for (auto [action, key] : {std::pair{saveLayoutAction, QKeySequence::Save},
-                               std::pair{loadLayoutAction, QKeySequence::Open}}) {
-        action->setShortcut(key);
-        nameShortcutsInToolTip(action);
-    }
+    loadLayoutAction->setShortcut(QKeySequence::Open);
+    nameShortcutsInToolTip(loadLayoutAction);
+    // The button always asks, as Ctrl+Shift+S does; Ctrl+S asks only while
+    // the dashboard has no file (both keys are the window's).
+    saveLayoutAction->setToolTip(
+        u"Save Layout As\u2026 (Ctrl+Shift+S); Ctrl+S saves to the current file"_s);
     m_afterLayouts = tb->addSeparator();
 
     connection->addTo(tb);

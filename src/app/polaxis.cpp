@@ -14,6 +14,7 @@
 #include "recorder.h"
 #include "widgetpalette.h"
 #include "windowlog.h"
+#include "windowtitle.h"
 
 #include "canvas/canvaseditor.h"
 #include "canvas/dashboarditem.h"
@@ -37,6 +38,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +68,7 @@ QString modeText(Polaxis::Mode mode)
 
 Polaxis::Polaxis(QWidget *parent)
     : QMainWindow(parent)
+    , m_title(std::make_unique<WindowTitle>(this))
 {
     new FramePacer(this);
     m_definitions = new DefinitionsInForce(statusBar(), this);
@@ -93,9 +96,14 @@ Polaxis::Polaxis(QWidget *parent)
     setMode(Idle);
     m_paletteList->setEnabled(false);
     m_layouts->markSaved();
+    updateTitle();
 }
 
-Polaxis::~Polaxis() = default;
+Polaxis::~Polaxis()
+{
+    // The editor's history empties as it goes, after the layouts are gone.
+    disconnect(m_editor->undoStack(), nullptr, this, nullptr);
+}
 
 void Polaxis::buildCentralArea()
 {
@@ -147,7 +155,17 @@ void Polaxis::connectActions()
     auto *help = new QAction(u"Help"_s, this);
     help->setShortcut(QKeySequence::HelpContents);
     connect(help, &QAction::triggered, this, &Polaxis::showHelp);
-    addActions({quit, help});
+    auto *save = new QAction(u"Save"_s, this);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &Polaxis::saveToCurrentFile);
+    auto *saveAs = new QAction(u"Save Layout As\u2026"_s, this);
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAs, &QAction::triggered, this, &Polaxis::saveButton);
+    addActions({quit, help, save, saveAs});
+
+    connect(m_project, &ProjectSession::titleSubjectChanged, this,
+            [this](const QString &path) { m_title->setSubject(path); });
+    connect(m_editor->undoStack(), &QUndoStack::indexChanged, this, &Polaxis::updateTitle);
 
     connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
     // Seeks re-send the latest state of every group the definitions in
@@ -617,20 +635,35 @@ void Polaxis::onPlaybackMessageReset()
 void Polaxis::saveLayout()
 {
     m_layouts->saveLayout(projectDir());
+    updateTitle();
+}
+
+void Polaxis::saveToCurrentFile()
+{
+    m_layouts->save(projectDir());
+    updateTitle();
 }
 
 void Polaxis::loadLayout()
 {
     if (m_layouts->loadLayout(projectDir()))
         m_editor->clearHistory();
+    updateTitle();
 }
 
 bool Polaxis::loadLayoutFile(const QString &path)
 {
-    if (!m_layouts->loadLayoutFile(path))
-        return false;
-    m_editor->clearHistory();
-    return true;
+    const bool loaded = m_layouts->loadLayoutFile(path);
+    if (loaded)
+        m_editor->clearHistory();
+    updateTitle();
+    return loaded;
+}
+
+void Polaxis::updateTitle()
+{
+    m_title->setLayoutFile(m_layouts->currentFile());
+    m_title->setModified(m_layouts->isModified());
 }
 
 void Polaxis::showHelp()
@@ -640,7 +673,9 @@ void Polaxis::showHelp()
 
 void Polaxis::closeEvent(QCloseEvent *event)
 {
-    if (!m_layouts->confirmClose(projectDir())) {
+    const bool closing = m_layouts->confirmClose(projectDir());
+    updateTitle();
+    if (!closing) {
         event->ignore();
         return;
     }

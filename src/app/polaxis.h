@@ -24,6 +24,7 @@ class Recorder;
 class SerialManager;
 class SignalDefinitions;
 class SignalPlaybackEngine;
+class WindowTitle;
 
 // The dashboard's main window. It owns the long-lived pieces (serial port,
 // canvas, router, toolbars and the controls on them, project session,
@@ -56,6 +57,9 @@ public:
     void connectTo(const QString &portName, int baudRate);
     // Loads a layout file without asking; false after its warning.
     bool loadLayoutFile(const QString &path);
+    // Ctrl+S: to the file the dashboard was loaded from or last saved to,
+    // without asking; asks only while it has none. saveLayout() always asks.
+    void saveToCurrentFile();
 
     void setMode(Mode target);
     Mode mode() const { return m_mode; }
@@ -151,6 +155,8 @@ private:
     void resetPlots();
     void useOwnClockOnTrendPlots();
     void repaintDashboardWidgets();
+    // The title follows the layout file and whether the dashboard changed.
+    void updateTitle();
 
     Mode m_mode = Idle;
     DefinitionsInForce *m_definitions = nullptr;
@@ -160,6 +166,7 @@ private:
     CanvasEditor *m_editor = nullptr; // selection, keys, clipboard and undo on the canvas
     std::unique_ptr<DashboardRouter> m_router;
     std::unique_ptr<LayoutController> m_layouts;
+    std::unique_ptr<WindowTitle> m_title;
     std::unique_ptr<CsvExportRunner> m_exports;
     SerialManager *m_serial = nullptr;
     ProjectSession *m_project = nullptr;

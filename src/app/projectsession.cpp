@@ -19,7 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString definitionsFileName = u"dashboard_signals.def"_s;
-const QString titlePattern = u"Polaxis \u2014 %1"_s;
 
 // The project folder is written under the key "projectDir" to two per-user
 // settings stores, as the dashboard has always written it, for whatever
@@ -61,7 +60,7 @@ bool ProjectSession::applyProjectFolder(const QString &dir)
     if (!loadSignalDefinitions(QDir(m_projectDir).filePath(definitionsFileName)))
         return false;
     m_statusBar->showMessage(u"Project: %1"_s.arg(m_projectDir), 3000);
-    m_window->setWindowTitle(titlePattern.arg(m_projectDir));
+    emit titleSubjectChanged(m_projectDir);
     return true;
 }
 
@@ -80,7 +79,7 @@ bool ProjectSession::loadSignalDefinitions(const QString &path)
     }
     installProjectDefinitions(std::move(definitions));
     const QString absolutePath = info.absoluteFilePath();
-    m_window->setWindowTitle(titlePattern.arg(absolutePath));
+    emit titleSubjectChanged(absolutePath);
     emit definitionsLoaded(absolutePath);
     return true;
 }

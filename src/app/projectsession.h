@@ -32,6 +32,9 @@ public:
 signals:
     // New project definitions are installed; the previous ones are gone.
     void definitionsLoaded(const QString &absolutePath);
+    // What the window's title names the project by: its folder, or the
+    // definitions file loaded last.
+    void titleSubjectChanged(const QString &path);
     // The user cancelled the project choice: the window closes.
     void closeRequested();
 

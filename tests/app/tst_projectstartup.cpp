@@ -2,6 +2,7 @@
 #include "app/polaxis.h"
 #include "app/projectintrodialog.h"
 #include "app/startup.h"
+#include "app/windowtitle.h"
 #include "common/modaldriver.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -191,7 +192,7 @@ void TestProjectStartup::commandLine()
 
     if (expectedProjectDir.isEmpty()) {
         QVERIFY(window.projectDir().isEmpty());
-        QVERIFY(window.windowTitle().isEmpty() || window.windowTitle() == u"Polaxis"_s);
+        QCOMPARE(WindowTitle::shown(&window), u"Polaxis"_s);
         QVERIFY(!QDir(root.filePath(u"empty/recordings"_s)).exists());
         QVERIFY(!storedProjectDir(u"YourCompany"_s).isValid());
         QVERIFY(!projectDefinitions());
@@ -204,7 +205,7 @@ void TestProjectStartup::commandLine()
     QCOMPARE(storedProjectDir(u"YourCompany"_s).toString(), projectDir);
     // Only a folder picked in the chooser is remembered under the maker's name.
     QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
-    QCOMPARE(window.windowTitle(),
+    QCOMPARE(WindowTitle::shown(&window),
              emDashTitle.arg(expectedTitleFile.isEmpty() ? projectDir
                                                          : root.filePath(expectedTitleFile)));
     QCOMPARE(firstSignal(), expectedSignal);
@@ -245,7 +246,7 @@ void TestProjectStartup::defOutsideAProjectUsesWorkingDirectory()
     settleProject(window, options);
     QVERIFY(window.projectDir().isEmpty());
     QCOMPARE(firstSignal(), u"loose_sig"_s);
-    QCOMPARE(window.windowTitle(), emDashTitle.arg(file));
+    QCOMPARE(WindowTitle::shown(&window), emDashTitle.arg(file));
     // An empty project folder is the working directory.
     QVERIFY(hasSubfolders(cwd));
     QVERIFY(!hasSubfolders(root.filePath(u"loose"_s)));
@@ -257,7 +258,7 @@ void TestProjectStartup::missingDefinitionsKeepPrevious()
     const QString alpha = makeProject(root, u"alpha"_s, u"alpha_sig"_s);
     Polaxis window;
     QVERIFY(window.applyProjectFolder(alpha));
-    const QString title = window.windowTitle();
+    const QString title = WindowTitle::shown(&window);
 
     ModalDriver driver;
     QString boxTitle, boxText;
@@ -274,7 +275,7 @@ void TestProjectStartup::missingDefinitionsKeepPrevious()
 
     QCOMPARE(firstSignal(), u"alpha_sig"_s);
     QCOMPARE(window.activeDefinitions(), projectDefinitions());
-    QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(WindowTitle::shown(&window), title);
 }
 
 void TestProjectStartup::unreadableDefinitions()
@@ -346,7 +347,7 @@ void TestProjectStartup::chooserLoopsUntilValidFolder()
     QCOMPARE(window.projectDir(), alpha);
     QCOMPARE(firstSignal(), u"alpha_sig"_s);
     QCOMPARE(storedProjectDir(u"Zentrova"_s).toString(), alpha);
-    QCOMPARE(window.windowTitle(), emDashTitle.arg(alpha));
+    QCOMPARE(WindowTitle::shown(&window), emDashTitle.arg(alpha));
 }
 
 void TestProjectStartup::unusableOptionValues_data()

@@ -3,6 +3,7 @@
 // without history, the help, and a dashboard built with the new gestures
 // that comes out as the one built with the older ones.
 #include "app/polaxis.h"
+#include "app/windowtitle.h"
 #include "canvas/canvaseditor.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +106,31 @@ struct DesignWindow
     ViewGestures gestures{view};
 };
 
+// Clicks the toolbar button of the window's action with that text.
+void clickToolbarButton(QWidget &window, const QString &text)
+{
+    QAction *action = toolbarAction(window, text);
+    QVERIFY(action);
+    const QList<QToolBar *> toolbars = window.findChildren<QToolBar *>();
+    for (QToolBar *toolbar : toolbars) {
+        if (QWidget *button = toolbar->widgetForAction(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL("no button");
+}
+
+QPointF firstItemPos(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QJsonObject item =
+        QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray().at(0).toObject();
+    return {item.value(u"x").toDouble(), item.value(u"y").toDouble()};
+}
+
 QJsonArray itemsOf(const QByteArray &layout)
 {
     return QJsonDocument::fromJson(layout).object().value(u"items").toArray();
@@ -127,6 +154,7 @@ private slots:
     void undoneBackToTheSavedDashboardClosesWithoutAsking();
     void helpListsTheGestures();
     void newGesturesBuildTheSameDashboard();
+    void savingKeepsToTheCurrentFile();
 
 private:
     QTemporaryDir m_dir;
@@ -354,6 +382,79 @@ void TestWindowDesigner::newGesturesBuildTheSameDashboard()
     QCOMPARE(expected.at(2).toObject().value(u"config").toObject().value(u"text"), u"Coolant"_s);
     QVERIFY2(itemsOf(built) == expected,
              qPrintable(QString::fromUtf8(built) + u"\n!=\n"_s + QString::fromUtf8(placed)));
+}
+
+// Ctrl+S writes to the file the dashboard came from or went to last and
+// asks only while there is none; the toolbar's Save Layout and Ctrl+Shift+S
+// always ask, proposing that file; the title names it and marks changes;
+// the close question's Save is Ctrl+S.
+void TestWindowDesigner::savingKeepsToTheCurrentFile()
+{
+    DesignWindow design(m_project);
+    const QString projectTitle = u"Polaxis \u2014 "_s + QDir(m_project).absolutePath();
+    QCOMPARE(WindowTitle::shown(&design.window), projectTitle);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    QCOMPARE(WindowTitle::shown(&design.window), projectTitle + u'*');
+
+    const QString first = m_dir.filePath(u"first.json"_s);
+    const QString second = m_dir.filePath(u"second.json"_s);
+    QStringList proposed;
+    ModalDriver driver;
+    const auto answer = [&](const QString &path) {
+        driver.expect<QFileDialog>([&proposed, path](QFileDialog *dialog) {
+            proposed << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            chooseFile(dialog, path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+    };
+    answer(first);
+    design.gestures.key(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(driver.done());
+    QCOMPARE(proposed, QStringList{u"layout.json"_s});
+    QCOMPARE(WindowTitle::shown(&design.window), u"first.json \u2014 "_s + projectTitle);
+    QCOMPARE(firstItemPos(first), QPointF(10, 10));
+
+    // Ctrl+S again: no dialog, the same file.
+    bool asked = false;
+    QTimer *watcher = whenShown<QWidget>([&asked](QWidget *shown) {
+        asked = true;
+        shown->close();
+    });
+    design.gestures.key(Qt::Key_Right);
+    QCOMPARE(WindowTitle::shown(&design.window), u"first.json* \u2014 "_s + projectTitle);
+    design.gestures.key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(firstItemPos(first), QPointF(20, 10));
+    QCOMPARE(WindowTitle::shown(&design.window), u"first.json \u2014 "_s + projectTitle);
+    QVERIFY(!asked);
+    delete watcher;
+
+    // The button asks, proposing the current file; the answer becomes it.
+    answer(second);
+    clickToolbarButton(design.window, u"Save Layout"_s);
+    QVERIFY(driver.done());
+    QCOMPARE(proposed.last(), u"first.json"_s);
+    QCOMPARE(WindowTitle::shown(&design.window), u"second.json \u2014 "_s + projectTitle);
+    // Ctrl+Shift+S asks too; cancelled, nothing changes.
+    design.gestures.key(Qt::Key_Down);
+    answer(QString());
+    design.gestures.key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(driver.done());
+    QCOMPARE(proposed.last(), u"second.json"_s);
+    QCOMPARE(WindowTitle::shown(&design.window), u"second.json* \u2014 "_s + projectTitle);
+
+    // The close question's Save writes the current file without asking.
+    driver.expect<QMessageBox>([](QMessageBox *box) {
+        QTest::mouseClick(box->button(QMessageBox::Save), Qt::LeftButton);
+    });
+    QVERIFY(design.window.close());
+    QVERIFY(driver.done());
+    QCOMPARE(proposed.size(), 3);
+    QCOMPARE(firstItemPos(second), QPointF(20, 20));
+    QCOMPARE(firstItemPos(first), QPointF(20, 10));
 }
 
 QTEST_MAIN(TestWindowDesigner)
