@@ -9,6 +9,7 @@
 #include "export/csvwriter.h"
 #include "export/signalscsvexport.h"
 #include "playback/recordingreader.h"
+#include "protocol/numbertext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -125,7 +126,7 @@ void BM_FormatCells(benchmark::State &state)
         CsvWriter writer(sink);
         for (double value : values) {
             if (reference)
-                writer.append(CsvWriter::referenceNumber(value));
+                writer.append(NumberText::referenceValue(value));
             else
                 writer.appendNumber(value);
             writer.append(',');

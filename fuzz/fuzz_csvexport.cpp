@@ -8,11 +8,11 @@
 #include "fuzzsupport.h"
 #include "plainrecording.h"
 
-#include "export/csvwriter.h"
 #include "export/eventscsvexport.h"
 #include "export/signalscsvexport.h"
 #include "playback/recording.h"
 #include "playback/recordingreader.h"
+#include "protocol/numbertext.h"
 #include "signals/signaldefinitions.h"
 
 #include <QBuffer>
@@ -207,9 +207,9 @@ void checkSignalsTable(const Recording &recording, const SignalsCsvExport::Optio
         checkTitle(rows[0][c + 1], options.signalNames[c], mapped);
     for (qsizetype r = 0; r < expected.size(); ++r) {
         const Row &row = rows[r + 1];
-        checkPlainCell(row[0], CsvWriter::referenceTime(expected[r].time));
+        checkPlainCell(row[0], NumberText::referenceTime(expected[r].time));
         for (qsizetype c = 0; c < options.signalNames.size(); ++c)
-            checkPlainCell(row[c + 1], CsvWriter::referenceNumber(cellValue(
+            checkPlainCell(row[c + 1], NumberText::referenceValue(cellValue(
                                            expected[r].values, options.signalNames[c], mapped)));
     }
 }
@@ -233,7 +233,7 @@ void checkEventsTable(const Recording &recording, const PlainRecording &plain,
                                const QString *value, const QString *display) {
         const Row &row = rows[r++];
         check(row.size() == 5);
-        checkPlainCell(row[0], CsvWriter::referenceTime(time));
+        checkPlainCell(row[0], NumberText::referenceTime(time));
         checkPlainCell(row[1], type);
         const QString *cells[] = {key, value, display};
         for (int c = 0; c < 3; ++c) {

@@ -10,10 +10,10 @@
 #include "plainrecording.h"
 
 #include "playback/recording.h"
-#include "playback/recordinglineformat.h"
 #include "playback/recordingreader.h"
 #include "playback/recordingwriter.h"
 #include "protocol/lineclassifier.h"
+#include "protocol/numbertext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -176,7 +176,7 @@ QByteArray rewrite(const Recording &recording, PlainRecording *expected)
             originSet = true;
         }
         expected->frames.append(
-            {rereadTime(RecordingLineFormat::referenceTime(t - origin)), true, {}, {}, {}, {}});
+            {rereadTime(NumberText::referenceTime(t - origin)), true, {}, {}, {}, {}});
         return expected->frames.last();
     };
 
@@ -186,7 +186,7 @@ QByteArray rewrite(const Recording &recording, PlainRecording *expected)
         QMap<QString, double> changed;
         const QMap<QString, double> values = recording.values(f);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const double value = rereadValue(RecordingLineFormat::referenceValue(it.value()));
+            const double value = rereadValue(NumberText::referenceValue(it.value()));
             const auto old = written.constFind(it.key());
             if (old == written.cend() || !sameNumber(*old, value)) {
                 changed.insert(it.key(), it.value());

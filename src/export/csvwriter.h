@@ -36,15 +36,6 @@ public:
     bool finish();
     bool hasFailed() const { return m_failed; }
 
-    // A time cell on its own, for rows that share it.
-    static QByteArray formatTime(double seconds);
-
-    // The toolkit's own formatting of time and value cells. The writer's
-    // formatting must give the same text for every double; tests hold it
-    // to that.
-    static QByteArray referenceTime(double seconds);
-    static QByteArray referenceNumber(double value);
-
 private:
     void flush();
 

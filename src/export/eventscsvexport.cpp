@@ -2,6 +2,7 @@
 
 #include "export/csvwriter.h"
 #include "playback/recording.h"
+#include "protocol/numbertext.h"
 #include "signals/signaldefinitions.h"
 
 namespace {
@@ -28,7 +29,8 @@ bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions 
         const Recording::Event event = recording.event(index);
         if (event.frame != timeFrame) {
             timeFrame = event.frame;
-            time = CsvWriter::formatTime(recording.timeSec(event.frame));
+            time.resize(0);
+            NumberText::appendTime(time, recording.timeSec(event.frame));
         }
         writer.append(time);
         switch (event.kind) {

@@ -34,26 +34,17 @@ public:
     static void appendError(QByteArray &out, double time, const QString &errorId);
     static void appendMessage(QByteArray &out, double time, const QString &text);
 
-    // A time field and a value on their own, without blanks around them.
-    static void appendTime(QByteArray &out, double time);
-    static void appendValue(QByteArray &out, double value);
-
     static QByteArray referenceValues(double time, const QMap<QString, double> &values);
     static QByteArray referenceState(double time, const QString &groupId, const QString &stateId);
     static QByteArray referenceError(double time, const QString &errorId);
     static QByteArray referenceMessage(double time, const QString &text);
-    static QByteArray referenceTime(double time);
-    static QByteArray referenceValue(double value);
 
 private:
     // A UTF-16 code unit takes at most three bytes in UTF-8.
     static constexpr int MaxUtf8PerUnit = 3;
-    // The longest value QString::number(v, 'g', 12) writes: "-1.23456789012e-308".
-    static constexpr int MaxNumberLength = 24;
 
     // Write into room the caller has made and return the end.
     static char *writeText(char *out, QStringView text);
-    static char *writeValue(char *out, double value);
     static void appendText(QByteArray &out, QStringView text);
     static QByteArray referenceLine(QString line);
 };

@@ -2,11 +2,11 @@
 
 #include "common/testfiles.h"
 
-#include "export/csvwriter.h"
 #include "export/eventscsvexport.h"
 #include "export/signalscsvexport.h"
 #include "playback/recordingbuilder.h"
 #include "playback/recordingreader.h"
+#include "protocol/numbertext.h"
 #include "signals/signaldefinitions.h"
 
 #include <QBuffer>
@@ -61,12 +61,12 @@ QByteArray referenceSignalsTable(const Recording &recording,
         table += ',' + title.toUtf8();
     table += '\n';
     const auto row = [&](double time, const QMap<QString, double> &values) {
-        table += CsvWriter::referenceTime(time);
+        table += NumberText::referenceTime(time);
         for (const QString &name : options.signalNames) {
             double value = values.value(name, std::nan(""));
             if (options.applyMappings && options.definitions)
                 value = options.definitions->toPhysical(name, value);
-            table += ',' + CsvWriter::referenceNumber(value);
+            table += ',' + NumberText::referenceValue(value);
         }
         table += '\n';
     };
