@@ -2,6 +2,7 @@
 #include "app/exportcsvdialog.h"
 #include "common/filesizelimit.h"
 #include "common/modaldriver.h"
+#include "common/pendingevents.h"
 #include "common/testfiles.h"
 #include "export/exportcases.h"
 #include "playback/recordingbuilder.h"
@@ -398,7 +399,7 @@ void TestCsvExportRunner::cancelledSilently()
     QVERIFY(!(events ? m_runner->exportEvents(m_project) : m_runner->exportSignals(m_project)));
     QVERIFY(waitForDriver());
     // Nothing more shows: no message, no file, no status.
-    QTest::qWait(50);
+    QVERIFY(runPendingEvents());
     QVERIFY(!shownModalWidget());
     QVERIFY(m_status.isEmpty());
     QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList());
@@ -463,7 +464,7 @@ void TestCsvExportRunner::progressCancelLeavesNoFile()
     QVERIFY(!m_runner->exportSignals(m_project));
     QVERIFY(waitForDriver());
     QCOMPARE(progressTitle, u"Export CSV"_s);
-    QTest::qWait(50);
+    QVERIFY(runPendingEvents());
     QVERIFY(!shownModalWidget()); // no message after a cancel
     QVERIFY(m_status.isEmpty());
     QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList());

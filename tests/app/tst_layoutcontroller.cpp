@@ -68,7 +68,7 @@ private:
     QTemporaryDir project;
     std::unique_ptr<QMainWindow> window;
     DesignScene *scene = nullptr;
-    QTimer *messageWatcher = nullptr;
+    ModalDriver *messageWatcher = nullptr;
 };
 
 void TestLayoutController::initTestCase()

@@ -291,7 +291,7 @@ void TestWindowDesigner::undoneBackToTheSavedDashboardClosesWithoutAsking()
     QCOMPARE(design.topItem(), bottom);
 
     bool asked = false;
-    QTimer *watcher = whenShown<QMessageBox>([&](QMessageBox *box) {
+    QPointer<ModalDriver> watcher = whenShown<QMessageBox>([&](QMessageBox *box) {
         asked = true;
         box->button(QMessageBox::Cancel)->click();
     });

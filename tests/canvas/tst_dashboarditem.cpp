@@ -4,6 +4,7 @@
 #include "common/canvasfixture.h"
 #include "common/eventcounter.h"
 #include "common/modaldriver.h"
+#include "common/pendingevents.h"
 #include "common/probewidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 #include "widgets/messagesconsolewidget.h"
@@ -263,12 +264,12 @@ void TestDashboardItem::designModeOffIsInert()
     QVERIFY(!QApplication::overrideCursor());
 
     bool menuShown = false;
-    QTimer *watcher = whenShown<QMenu>([&](QMenu *menu) {
+    QPointer<ModalDriver> watcher = whenShown<QMenu>([&](QMenu *menu) {
         menuShown = true;
         menu->close();
     });
     canvas.contextMenu(item, QPointF(50, 50));
-    QTest::qWait(50); // nothing to wait for: the menu must not appear at all
+    QVERIFY(runPendingEvents()); // the menu must not appear at all, not even later
     delete watcher;
     QVERIFY(!menuShown);
 
@@ -485,7 +486,7 @@ void TestDashboardItem::deleteAsksFirst()
         QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *>{item, other}));
         QCOMPARE(item->zValue(), 3.0);
         QVERIFY(openDialog->isVisible());
-        QTest::qWait(20);
+        QVERIFY(runPendingEvents()); // a deletion would have come by now
         QVERIFY(widget);
         QVERIFY(widget->isVisible());
     }

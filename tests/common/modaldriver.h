@@ -17,30 +17,10 @@ inline QWidget *shownModalWidget()
     return shown && shown->isVisible() ? shown : nullptr;
 }
 
-// Runs action once on the first shown popup or modal widget of type T. The
-// returned watcher may be deleted to give up waiting.
-template<typename T>
-QTimer *whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        T *shown = qobject_cast<T *>(shownModalWidget());
-        if (!shown)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(shown);
-    });
-    timer->start();
-    return timer;
-}
-
 // Answers the modal dialogs and popup menus that the code under test opens
 // with their own event loops: once one of type T that was not handled before
-// is shown, the handler
-// runs on it. Handlers queue up, so a test can script a whole sequence of
-// dialogs before triggering the code that shows them.
+// is shown, the handler runs on it. Handlers queue up, so a test can script
+// a whole sequence of dialogs before triggering the code that shows them.
 class ModalDriver : public QObject
 {
 public:
@@ -54,13 +34,8 @@ public:
     template<typename T>
     void expect(std::function<void(T *)> handler)
     {
-        m_steps.push_back([handler](QWidget *w) {
-            T *typed = qobject_cast<T *>(w);
-            if (!typed)
-                return false;
-            handler(typed);
-            return true;
-        });
+        m_steps.push_back({[](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
+                           [handler](QWidget *w) { handler(static_cast<T *>(w)); }});
         m_timer.start();
     }
 
@@ -68,25 +43,46 @@ public:
     QStringList seen() const { return m_seen; }
 
 private:
+    struct Step
+    {
+        std::function<bool(QWidget *)> matches;
+        std::function<void(QWidget *)> run;
+    };
+
     void poll()
     {
         QWidget *modal = shownModalWidget();
-        if (!modal || modal == m_last || m_steps.empty())
+        if (!modal || modal == m_last || m_steps.empty() || !m_steps.front().matches(modal))
             return;
-        if (m_steps.front()(modal)) {
-            m_seen << QString::fromLatin1(modal->metaObject()->className());
-            m_last = modal;
-            m_steps.erase(m_steps.begin());
-            if (m_steps.empty())
-                m_timer.stop();
-        }
+        // Taken off the queue before it runs: a handler that leads to the
+        // next dialog, inside its own event loop, gets the next step for it.
+        const Step step = std::move(m_steps.front());
+        m_steps.erase(m_steps.begin());
+        m_seen << QString::fromLatin1(modal->metaObject()->className());
+        m_last = modal;
+        if (m_steps.empty())
+            m_timer.stop();
+        step.run(modal);
     }
 
     QTimer m_timer;
-    std::vector<std::function<bool(QWidget *)>> m_steps;
+    std::vector<Step> m_steps;
     QPointer<QWidget> m_last;
     QStringList m_seen;
 };
+
+// A driver for one dialog or menu of type T, on its own: runs action on the
+// first one shown, then goes away. Deleting it first gives up waiting.
+template<typename T>
+ModalDriver *whenShown(std::function<void(T *)> action)
+{
+    auto *driver = new ModalDriver(QCoreApplication::instance());
+    driver->expect<T>([driver, action](T *shown) {
+        driver->deleteLater(); // not at once: the driver is still answering
+        action(shown);
+    });
+    return driver;
+}
 
 // Puts path into a file dialog as if the user had picked it. selectFile
 // alone leaves the file name box as it is while that box has the keyboard

@@ -4,7 +4,6 @@
 
 #include "playback/recordingreader.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,9 +108,13 @@ void TestCliRecord::stopSignalWritesEverything()
     // child may still be starting on a busy machine.
     // The terminal's queue reads empty for a moment while the kernel still
     // moves written bytes into it, so empty must hold over a few polls.
-    QDeadlineTimer drained(30000);
-    for (int emptyPolls = 0; emptyPolls < 5 && !drained.hasExpired(); QTest::qWait(10))
-        emptyPolls = pty.pendingInput() == 0 ? emptyPolls + 1 : 0;
+    int emptyPolls = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            emptyPolls = pty.pendingInput() == 0 ? emptyPolls + 1 : 0;
+            return emptyPolls >= 5;
+        },
+        30000));
     QCOMPARE(pty.pendingInput(), 0);
     QCOMPARE(::kill(pid_t(recorder.process.processId()), signalNumber), 0);
     QVERIFY(recorder.process.waitForFinished(10000));

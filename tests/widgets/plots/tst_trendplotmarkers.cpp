@@ -9,9 +9,9 @@
 #include "widgets/plots/trendplotwidget.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QGraphicsView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -217,11 +217,11 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("outside");
         QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers() << false;
-        QTest::newRow("shift+left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                    << false;
+        QTest::newRow("shift+left")
+            << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
         QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << false;
-        QTest::newRow("alt+middle") << Qt::MiddleButton
-                                    << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+        QTest::newRow("alt+middle")
+            << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::AltModifier) << false;
         QTest::newRow("alt+left below the plot area")
             << Qt::LeftButton << Qt::KeyboardModifiers(Qt::AltModifier) << true;
     }
@@ -231,10 +231,10 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, outside);
         Fixture f;
-        const QPoint at = outside ? QPoint(f.inPlot(0.5).x(), f.plot->plotRect().bottom() + 5)
-                                  : f.inPlot(0.5);
+        const QPoint at =
+            outside ? QPoint(f.inPlot(0.5).x(), f.plot->plotRect().bottom() + 5) : f.inPlot(0.5);
         bool menuShown = false;
-        QTimer *watcher = whenShown<QMenu>([&](QMenu *menu) {
+        QPointer<ModalDriver> watcher = whenShown<QMenu>([&](QMenu *menu) {
             menuShown = true;
             menu->close();
         });
@@ -324,7 +324,8 @@ private slots:
             }
             for (QAction *action : actions)
                 if (action->text() == choice)
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
         });
         const QPoint at = f.inPlot(pressAt) + QPoint(pressOffset, 0);
         f.press(Qt::RightButton, Qt::AltModifier, at);
@@ -507,16 +508,13 @@ private slots:
         QCOMPARE(plot->config().markers.size(), design ? 0 : 1);
 
         QStringList menus;
-        QTimer *watcher = new QTimer(&view);
-        connect(watcher, &QTimer::timeout, &view, [&] {
-            if (auto *menu = qobject_cast<QMenu *>(shownModalWidget())) {
-                menus.append(menu->actions().first()->text());
-                menu->close();
-            }
+        QPointer<ModalDriver> watcher = whenShown<QMenu>([&](QMenu *menu) {
+            menus.append(menu->actions().first()->text());
+            menu->close();
         });
-        watcher->start(5);
         QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::AltModifier, at);
         if (design) {
+            delete watcher;
             QVERIFY(!menus.contains(u"Delete all markers"_s));
             return;
         }

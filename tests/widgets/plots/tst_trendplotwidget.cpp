@@ -850,7 +850,6 @@ private slots:
                 differing += d > 64;
             }
         }
-        qDebug("inked %lld, differing by more than 64: %lld, worst %d", inked, differing, worst);
         QVERIFY(inked > 1000);
         // Only antialiased edge pixels may differ, and only a little of them:
         // 1% of the inked pixels. A noisy signal with about one sample per
@@ -860,7 +859,10 @@ private slots:
         // curves look alike.
         const bool shortSteepJoins = !stepStyle && noise > 0 && spacingMs == 10;
         QVERIFY2(differing * 100 <= (shortSteepJoins ? 4 : 1) * inked,
-                 qPrintable(u"%1 of %2 pixels differ"_s.arg(differing).arg(inked)));
+                 qPrintable(u"%1 of %2 inked pixels differ by more than 64, the worst by %3"_s
+                                .arg(differing)
+                                .arg(inked)
+                                .arg(worst)));
     }
 
     // A fast device puts many samples on each millisecond stamp; curves walk
