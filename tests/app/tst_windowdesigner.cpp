@@ -420,7 +420,7 @@ void TestWindowDesigner::savingKeepsToTheCurrentFile()
 
     // Ctrl+S again: no dialog, the same file.
     bool asked = false;
-    QTimer *watcher = whenShown<QWidget>([&asked](QWidget *shown) {
+    QPointer<ModalDriver> watcher = whenShown<QWidget>([&asked](QWidget *shown) {
         asked = true;
         shown->close();
     });
