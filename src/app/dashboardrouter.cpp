@@ -7,7 +7,7 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
-#include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/itimestampedconsumer.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QDateTime>
@@ -62,6 +62,8 @@ void DashboardRouter::invalidateTargets()
 void DashboardRouter::rebuildTargets() const
 {
     m_targets.clear();
+    m_plotTargets.clear();
+    m_otherTargets.clear();
     const QList<DashboardWidget *> widgets = valueWidgets();
     for (DashboardWidget *widget : widgets) {
         // Unique per receiver, so rebuilding does not pile up connections.
@@ -69,35 +71,65 @@ void DashboardRouter::rebuildTargets() const
                 &DashboardRouter::invalidateTargets, Qt::UniqueConnection);
         connect(widget, &QObject::destroyed, this, &DashboardRouter::invalidateTargets,
                 Qt::UniqueConnection);
+        Targets &split =
+            qobject_cast<ITimeStampedConsumer *>(widget) ? m_plotTargets : m_otherTargets;
         for (const QString &base : widget->signalBaseNames()) {
-            QList<DashboardWidget *> &targets = m_targets[base];
-            if (targets.isEmpty() || targets.last() != widget)
-                targets.append(widget);
+            for (Targets *table : {&m_targets, &split}) {
+                QList<DashboardWidget *> &targets = (*table)[base];
+                if (targets.isEmpty() || targets.last() != widget)
+                    targets.append(widget);
+            }
         }
     }
     m_targetsValid = true;
 }
 
+const DashboardRouter::Targets &DashboardRouter::targets(const Targets &table) const
+{
+    if (!m_targetsValid)
+        rebuildTargets();
+    return table;
+}
+
 const QList<DashboardWidget *> &DashboardRouter::valueTargets(const QString &name) const
 {
     static const QList<DashboardWidget *> none;
-    if (!m_targetsValid)
-        rebuildTargets();
-    const auto it = m_targets.constFind(name);
-    return it == m_targets.constEnd() ? none : *it;
+    const Targets &table = targets(m_targets);
+    const auto it = table.constFind(name);
+    return it == table.constEnd() ? none : *it;
+}
+
+void DashboardRouter::deliverValues(const Targets &table, const QMap<QString, double> &raw,
+                                    double tSec) const
+{
+    // Live values carry the time of their delivery, read once per line.
+    const double t = tSec < 0 ? wallClockSeconds() : tSec;
+    for (auto it = raw.constBegin(); it != raw.constEnd(); ++it) {
+        const Targets &current = targets(table);
+        const auto found = current.constFind(it.key());
+        if (found != current.constEnd())
+            deliverValue(*found, it.key(), it.value(), t);
+    }
 }
 
 void DashboardRouter::routeValues(const QMap<QString, double> &raw, double tSec) const
 {
-    // Live values carry the time of their delivery, read once per line.
-    const double t = tSec < 0 ? wallClockSeconds() : tSec;
-    for (auto it = raw.constBegin(); it != raw.constEnd(); ++it)
-        deliverValue(it.key(), it.value(), t);
+    deliverValues(m_targets, raw, tSec);
+}
+
+void DashboardRouter::routeLineValues(const QMap<QString, double> &raw, double tSec) const
+{
+    deliverValues(m_plotTargets, raw, tSec);
+}
+
+void DashboardRouter::routeSnapshot(const QMap<QString, double> &raw, double tSec) const
+{
+    deliverValues(m_otherTargets, raw, tSec);
 }
 
 void DashboardRouter::routeValue(const QString &name, double raw, double tSec) const
 {
-    deliverValue(name, raw, tSec < 0 ? wallClockSeconds() : tSec);
+    deliverValue(valueTargets(name), name, raw, tSec < 0 ? wallClockSeconds() : tSec);
 }
 
 double DashboardRouter::toPhysical(const QString &name, double raw) const
@@ -106,29 +138,9 @@ double DashboardRouter::toPhysical(const QString &name, double raw) const
     return defs ? defs->toPhysical(name, raw) : raw;
 }
 
-void DashboardRouter::routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const
+void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
+                                   double raw, double tSec) const
 {
-    const auto nowMs = qint64(tSec * 1000);
-    const QList<DashboardItem *> items = m_scene->dashboardItems(Qt::DescendingOrder);
-    for (DashboardItem *item : items) {
-        auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget());
-        if (!plot)
-            continue;
-        plot->setExternalClock(true);
-        plot->setExternalTimeMs(nowMs);
-        const QStringList keys = plot->signalBaseNames();
-        for (auto it = raw.constBegin(); it != raw.constEnd(); ++it) {
-            if (keys.contains(it.key()))
-                plot->setValueForSignalAt(it.key(), toPhysical(it.key(), it.value()), tSec);
-        }
-        plot->rewindTo(nowMs);
-        plot->update();
-    }
-}
-
-void DashboardRouter::deliverValue(const QString &name, double raw, double tSec) const
-{
-    const QList<DashboardWidget *> &targets = valueTargets(name);
     if (targets.isEmpty())
         return;
     const double value = toPhysical(name, raw);

@@ -37,6 +37,11 @@ public:
     // when tSec is negative, else at tSec. The targets are taken once.
     void routeValues(const QMap<QString, double> &raw, double tSec = -1.0) const;
     void routeValue(const QString &name, double raw, double tSec = -1.0) const;
+    // Replay splits a frame: the widgets that keep values over time (the
+    // plots) take only what its line sent, every other widget its full
+    // snapshot of the values known at that point.
+    void routeLineValues(const QMap<QString, double> &raw, double tSec) const;
+    void routeSnapshot(const QMap<QString, double> &raw, double tSec = -1.0) const;
 
     QString stateLabel(const QString &groupId, const QString &stateId) const;
     QString errorText(const QString &errorId) const;
@@ -45,11 +50,6 @@ public:
     void routeState(const QString &groupId, const QString &stateId, const QString &label) const;
     void routeError(double tSec, const QString &errorId) const;
     void routeMessage(double tSec, const QString &text) const;
-
-    // Replayed values reach the top-level trend plots first, on the
-    // recording's clock: each plot moves to tSec, takes the values it shows
-    // and is repainted there.
-    void routeToTrendPlotsAt(double tSec, const QMap<QString, double> &raw) const;
 
     void clearErrors() const;
     void clearMessages() const;
@@ -67,12 +67,19 @@ private:
     void invalidateTargets();
     void rebuildTargets() const;
     double toPhysical(const QString &name, double raw) const;
-    void deliverValue(const QString &name, double raw, double tSec) const;
+    using Targets = QHash<QString, QList<DashboardWidget *>>;
+    void deliverValues(const Targets &table, const QMap<QString, double> &raw, double tSec) const;
+    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
+                      double tSec) const;
+    const Targets &targets(const Targets &table) const;
 
     const SignalDefinitions *definitions() const;
 
     const DesignScene *m_scene;
     const DefinitionsInForce *m_definitions;
-    mutable QHash<QString, QList<DashboardWidget *>> m_targets;
+    mutable Targets m_targets;
+    // The same split by whether a widget keeps values over time.
+    mutable Targets m_plotTargets;
+    mutable Targets m_otherTargets;
     mutable bool m_targetsValid = false;
 };

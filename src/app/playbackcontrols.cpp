@@ -2,11 +2,10 @@
 
 #include "clickablelabel.h"
 #include "toolbarstyle.h"
+#include "trendplotclock.h"
 
-#include "canvas/designscene.h"
 #include "playback/recordingreader.h"
 #include "playback/signalplaybackengine.h"
-#include "widgets/plots/trendplotwidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,11 +30,11 @@ namespace {
 constexpr int progressDelayMs = 500;
 } // namespace
 
-PlaybackControls::PlaybackControls(SignalPlaybackEngine *engine, DesignScene *scene,
+PlaybackControls::PlaybackControls(SignalPlaybackEngine *engine, TrendPlotClock *plotClock,
                                    QWidget *window)
     : QObject(window)
     , m_engine(engine)
-    , m_scene(scene)
+    , m_plotClock(plotClock)
     , m_window(window)
     , m_speedBox(new QDoubleSpinBox)
     , m_useRecordingDefinitionsBox(new QCheckBox(u"Use recording\u2019s definitions"_s))
@@ -118,8 +117,7 @@ bool PlaybackControls::selectPlaybackFile(const QString &projectDir)
         m_window, u"Open Recording"_s, projectDir + u"/recordings"_s, u"Recordings (*.rec)"_s);
     if (!path.isEmpty() && !openRecording(path))
         return false;
-    m_scene->forEachWidget<TrendPlotWidget>(
-        [](TrendPlotWidget *plot) { plot->clearDataMarkers(); });
+    m_plotClock->clearDataMarkers();
     return !path.isEmpty();
 }
 
@@ -185,12 +183,7 @@ bool PlaybackControls::loadPlaybackFile()
 
 double PlaybackControls::historyWindowSeconds() const
 {
-    int largest = 0;
-    m_scene->forEachWidget<TrendPlotWidget>(
-        [&](TrendPlotWidget *plot) { largest = std::max(largest, plot->timeWindowMs()); });
-    if (largest <= 0)
-        largest = 10000;
-    return std::min(largest, 30000) / 1000.0;
+    return m_plotClock->historyWindowSeconds();
 }
 
 double PlaybackControls::targetSeconds(int sliderValue) const
@@ -209,10 +202,7 @@ void PlaybackControls::onSliderPressed()
         m_engine->stop();
     m_sliderDragging = true;
     m_pendingSliderValue = m_positionSlider->value();
-    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) {
-        plot->suspendRepaint();
-        plot->setExternalClock(true);
-    });
+    m_plotClock->holdRepaints();
     if (!m_seekTimer->isActive())
         m_seekTimer->start(100);
 }
@@ -243,8 +233,7 @@ void PlaybackControls::dragSeek()
     }
     const double target = targetSeconds(m_pendingSliderValue);
     m_engine->seek(target);
-    moveTrendPlotsTo(target);
-    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->update(); });
+    m_plotClock->moveTo(target);
     if (m_sliderDragging)
         m_seekTimer->start(100);
 }
@@ -257,18 +246,8 @@ void PlaybackControls::onSliderReleased()
     m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
     const double target = targetSeconds(value);
     m_engine->seek(target);
-    moveTrendPlotsTo(target);
-    m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->resumeRepaint(); });
+    m_plotClock->moveTo(target);
+    m_plotClock->releaseRepaints();
     if (m_windowPlaying)
         m_engine->start();
-}
-
-void PlaybackControls::moveTrendPlotsTo(double seconds)
-{
-    const auto ms = qint64(seconds * 1000);
-    m_scene->forEachWidget<TrendPlotWidget>([ms](TrendPlotWidget *plot) {
-        plot->setExternalClock(true);
-        plot->setExternalTimeMs(ms);
-        plot->rewindTo(ms);
-    });
 }

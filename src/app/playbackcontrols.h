@@ -5,7 +5,6 @@
 #include <QString>
 
 class ClickableLabel;
-class DesignScene;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -14,6 +13,7 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class SignalPlaybackEngine;
+class TrendPlotClock;
 
 // The window's playback controls and what they do to the engine: the speed
 // box, the "Use recording’s definitions" box, the recording's file label
@@ -27,7 +27,7 @@ class PlaybackControls : public QObject
 public:
     static constexpr int sliderMaxSteps = 1000;
 
-    PlaybackControls(SignalPlaybackEngine *engine, DesignScene *scene, QWidget *window);
+    PlaybackControls(SignalPlaybackEngine *engine, TrendPlotClock *plotClock, QWidget *window);
 
     // "Speed:" and the speed box, on the Export toolbar after Play.
     void addSpeedTo(QToolBar *toolbar);
@@ -53,8 +53,7 @@ public:
     // position. A recording already loaded and unchanged on disk is kept.
     bool loadPlaybackFile();
 
-    // The largest time window of the trend plots on the canvas, in seconds:
-    // 10 when there is none, at most 30.
+    // How much history a seek re-sends, in seconds (see TrendPlotClock).
     double historyWindowSeconds() const;
 
     // Whether the window is in Play mode, so a released slider plays on.
@@ -80,10 +79,9 @@ private:
     void onSliderValueChanged(int value);
     void dragSeek();
     double targetSeconds(int sliderValue) const;
-    void moveTrendPlotsTo(double seconds);
 
     SignalPlaybackEngine *m_engine;
-    DesignScene *m_scene;
+    TrendPlotClock *m_plotClock;
     QWidget *m_window;
     QString m_playbackFile; // path of the selected recording; empty when none
     QString m_loadedFile;   // the file the engine holds, and when it was read

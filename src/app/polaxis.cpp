@@ -12,6 +12,7 @@
 #include "playbackcontrols.h"
 #include "projectsession.h"
 #include "recorder.h"
+#include "trendplotclock.h"
 #include "widgetpalette.h"
 #include "windowlog.h"
 #include "windowtitle.h"
@@ -24,7 +25,6 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
-#include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
 
 #include <QAction>
@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -78,8 +80,9 @@ Polaxis::Polaxis(QWidget *parent)
     m_engine = new SignalPlaybackEngine(this);
     m_project = new ProjectSession(this, statusBar());
     m_connection = new ConnectionControls(m_serial, statusBar(), this);
-    m_playback = new PlaybackControls(m_engine, m_scene, this);
-    m_recorder = new Recorder(m_serial, m_scene, this, statusBar());
+    m_plotClock = new TrendPlotClock(m_scene, this);
+    m_playback = new PlaybackControls(m_engine, m_plotClock, this);
+    m_recorder = new Recorder(m_serial, m_plotClock, this, statusBar());
     m_toolbars = new MainToolbars(this, m_connection, m_playback);
     // The mode stays in view when a passing message replaces it.
     m_modeLabel = new QLabel;
@@ -188,18 +191,16 @@ void Polaxis::connectSerial()
 
 void Polaxis::connectPlayback()
 {
-    // For one emission the receivers run in this order: the trend plots take
-    // a replayed frame on the recording's clock before every widget gets it
-    // through the router.
+    // A replayed frame reaches the plots with only what its line sent, at
+    // its recording time, and every other widget with the full snapshot.
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdated, this,
             [this](const QMap<QString, double> &values) {
                 if (isReplaying())
                     return;
                 rememberValues(values);
-                m_router->routeValues(values);
+                m_router->routeSnapshot(values);
             });
-    connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
-            &Polaxis::onPlaybackValuesAt);
+    connect(m_engine, &SignalPlaybackEngine::lineValuesAt, this, &Polaxis::onPlaybackValuesAt);
     connect(m_engine, &SignalPlaybackEngine::stateEvent, this, &Polaxis::onPlaybackStateEvent);
     connect(m_engine, &SignalPlaybackEngine::errorEvent, this, &Polaxis::onPlaybackErrorEvent);
     connect(m_engine, &SignalPlaybackEngine::errorReset, this, &Polaxis::onPlaybackErrorReset);
@@ -210,8 +211,10 @@ void Polaxis::connectPlayback()
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
             [this](double timeSec, const QMap<QString, double> &values) {
                 rememberValues(values);
-                m_router->routeValues(values, timeSec);
+                m_router->routeSnapshot(values, timeSec);
             });
+    connect(m_engine, &SignalPlaybackEngine::playbackTimeAdvanced, m_plotClock,
+            &TrendPlotClock::moveTo);
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
     connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);
@@ -297,7 +300,12 @@ void Polaxis::onLineParsed(double timestamp, const QMap<QString, double> &values
     if (isReplaying())
         return;
     rememberValues(values);
-    m_router->routeValues(values);
+    // Plots that show a recording's moment (after a seek in Idle) would
+    // draw a live value at the wrong time: only the other widgets take it.
+    if (m_plotClock->onRecordingClock())
+        m_router->routeSnapshot(values);
+    else
+        m_router->routeValues(values);
     m_recorder->writeValues(timestamp, values);
 }
 
@@ -430,14 +438,14 @@ void Polaxis::setMode(Mode target)
         m_mode = Record;
         break;
     case Play:
-        beginPlayMode();
+        beginPlayMode(m_mode == Pause);
         m_mode = Play;
         break;
     case Idle:
         qCDebug(lcWindow) << "Idle mode started";
         m_engine->reset();
         resetPlots();
-        useOwnClockOnTrendPlots();
+        m_plotClock->useWallClock();
         m_mode = Idle;
         break;
     case Pause:
@@ -468,17 +476,17 @@ void Polaxis::endDesignMode()
     qCDebug(lcWindow) << "Design mode ended";
     m_paletteList->setEnabled(false);
     m_editor->applyDesignMode(false);
-    useOwnClockOnTrendPlots();
+    m_plotClock->useWallClock();
 }
 
 void Polaxis::beginRecordMode()
 {
     qCDebug(lcWindow) << "Record mode started";
-    useOwnClockOnTrendPlots();
+    m_plotClock->useWallClock();
     m_router->clearErrors();
 }
 
-void Polaxis::beginPlayMode()
+void Polaxis::beginPlayMode(bool resuming)
 {
     qCDebug(lcWindow) << "Play mode started";
     const QString file = m_playback->playbackFile();
@@ -497,26 +505,37 @@ void Polaxis::beginPlayMode()
     if (slider == PlaybackControls::sliderMaxSteps) {
         qCDebug(lcWindow) << "Reset start time";
         m_engine->reset();
+        resuming = false;
     }
-    useOwnClockOnTrendPlots();
+    // From here live values are ignored and the seek below shows the
+    // recording only. Play after Pause goes on with what the dashboard shows.
+    m_mode = Play;
+    if (!resuming)
+        startReplay();
     m_engine->start();
+}
+
+void Polaxis::startReplay()
+{
+    // Whatever the dashboard showed before (live data, an earlier replay)
+    // gives way to the recording: the plots start empty on its clock, and a
+    // seek to where playback starts rebuilds consoles, state indicators and
+    // plot history as playing up to there would have left them.
+    const double at = m_engine->playTime();
+    m_plotClock->startReplayAt(at);
+    m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
+    m_engine->seek(at);
+    m_plotClock->moveTo(at);
 }
 
 void Polaxis::resetPlots()
 {
+    m_plotClock->clearHistory();
     const QList<DashboardItem *> items = m_scene->dashboardItems();
     for (DashboardItem *item : items) {
-        if (auto *plot = qobject_cast<TrendPlotWidget *>(item->dashboardWidget()))
-            plot->clearData();
-        else if (auto *xy = qobject_cast<XYPlotWidget *>(item->dashboardWidget()))
+        if (auto *xy = qobject_cast<XYPlotWidget *>(item->dashboardWidget()))
             xy->clearPoints();
     }
-}
-
-void Polaxis::useOwnClockOnTrendPlots()
-{
-    m_scene->forEachWidget<TrendPlotWidget>(
-        [](TrendPlotWidget *plot) { plot->setExternalClock(false); });
 }
 
 // ---- recording and playback -----------------------------------------------------
@@ -574,9 +593,15 @@ void Polaxis::updatePlaybackFileDisplay()
 void Polaxis::applyRecordingDefinitions(const QString &path)
 {
     m_definitions->chooseFor(path, m_playback->useRecordingDefinitions());
+    if (isReplaying())
+        return;
+    // Shown again under the new mappings, on the wall clock: plots that show
+    // a recording's moment keep what they show.
     const QMap<QString, double> values = m_lastValues;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        routeValue(it.key(), it.value());
+    if (m_plotClock->onRecordingClock())
+        m_router->routeSnapshot(values);
+    else
+        m_router->routeValues(values);
 }
 
 bool Polaxis::ensurePlaybackLoaded()
@@ -601,7 +626,7 @@ double Polaxis::historyWindowSeconds() const
 
 void Polaxis::onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values)
 {
-    m_router->routeToTrendPlotsAt(timeSec, values);
+    m_router->routeLineValues(values, timeSec);
 }
 
 void Polaxis::onPlaybackStateEvent(double ts, const QString &group, const QString &state)

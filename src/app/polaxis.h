@@ -24,6 +24,7 @@ class Recorder;
 class SerialManager;
 class SignalDefinitions;
 class SignalPlaybackEngine;
+class TrendPlotClock;
 class WindowTitle;
 
 // The dashboard's main window. It owns the long-lived pieces (serial port,
@@ -118,6 +119,7 @@ public slots:
     void showHelp();
     void selectPlaybackFile();
     void updatePlaybackFileDisplay();
+    // The values a replayed frame's own line sent, for the plots.
     void onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values);
     void onPlaybackStateEvent(double ts, const QString &group, const QString &state);
     void onPlaybackErrorEvent(double ts, const QString &errId);
@@ -151,9 +153,9 @@ private:
     void updateStopAction();
     void endDesignMode();
     void beginRecordMode();
-    void beginPlayMode();
+    void beginPlayMode(bool resuming);
     void resetPlots();
-    void useOwnClockOnTrendPlots();
+    void startReplay();
     void repaintDashboardWidgets();
     // The title follows the layout file and whether the dashboard changed.
     void updateTitle();
@@ -177,6 +179,7 @@ private:
     DefinitionsProblems *m_definitionsProblems = nullptr; // lines that declared nothing
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
+    TrendPlotClock *m_plotClock = nullptr; // which clock the trend plots show
 
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
     int m_undeclaredNames = 0;          // of m_lastValues, those not declared

@@ -1,9 +1,9 @@
 #include "recorder.h"
 
-#include "canvas/designscene.h"
+#include "trendplotclock.h"
+
 #include "playback/recordingwriter.h"
 #include "serial/serialmanager.h"
-#include "widgets/plots/trendplotwidget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,11 +16,11 @@
 
 using namespace Qt::StringLiterals;
 
-Recorder::Recorder(const SerialManager *serial, DesignScene *scene, QWidget *window,
+Recorder::Recorder(const SerialManager *serial, TrendPlotClock *plotClock, QWidget *window,
                    QStatusBar *statusBar)
     : QObject(window)
     , m_serial(serial)
-    , m_scene(scene)
+    , m_plotClock(plotClock)
     , m_window(window)
     , m_statusBar(statusBar)
     , m_readout(new QLabel)
@@ -46,8 +46,7 @@ bool Recorder::startRecording(const QString &projectDir)
         QMessageBox::warning(m_window, u"Serial"_s, u"Open a serial port before recording."_s);
         return false;
     }
-    m_scene->forEachWidget<TrendPlotWidget>(
-        [](TrendPlotWidget *plot) { plot->clearDataMarkers(); });
+    m_plotClock->clearDataMarkers();
 
     auto writer = std::make_unique<RecordingWriter>();
     const QDir project(projectDir);

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-class DesignScene;
 class QLabel;
 class QStatusBar;
 class QTimer;
 class QWidget;
 class RecordingWriter;
 class SerialManager;
+class TrendPlotClock;
 
 // The window's side of recording: starts and stops a recording of what the
 // serial port delivers, with the window's messages, the status-bar notice
@@ -22,7 +22,7 @@ class Recorder : public QObject
     Q_OBJECT
 
 public:
-    Recorder(const SerialManager *serial, DesignScene *scene, QWidget *window,
+    Recorder(const SerialManager *serial, TrendPlotClock *plotClock, QWidget *window,
              QStatusBar *statusBar);
     ~Recorder() override;
 
@@ -52,7 +52,7 @@ private:
     void updateReadout();
 
     const SerialManager *m_serial;
-    DesignScene *m_scene;
+    TrendPlotClock *m_plotClock; // a new run drops the markers pinned to the last one's data
     QWidget *m_window;
     QStatusBar *m_statusBar;
     std::unique_ptr<RecordingWriter> m_writer; // null while not recording

@@ -76,6 +76,13 @@ QMap<QString, double> Recording::values(int frame) const
     return snapshot;
 }
 
+int Recording::lastLineBefore(int signal, int frame) const
+{
+    if (signal < 0 || signal >= int(d->changes.size()))
+        return -1;
+    return d->changes[signal].lastAssignedBefore(std::min(frame, frameCount()));
+}
+
 QPair<int, int> Recording::eventRange(int frame) const
 {
     const auto byFrame = [](const RecordingData::Event &event, int f) { return event.frame < f; };

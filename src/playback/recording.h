@@ -49,6 +49,9 @@ public:
     // occurrence (and for indices out of range). O(log n).
     bool valueAt(int signal, int frame, double *value) const;
     QMap<QString, double> values(int frame) const; // full snapshot
+    // The last frame before `frame` whose line set the signal itself (not
+    // only carried it); -1 when none did.
+    int lastLineBefore(int signal, int frame) const;
 
     QList<QPair<QString, QString>> states(int frame) const;
     QStringList errors(int frame) const;

@@ -6,6 +6,7 @@ RecordingSnapshotCursor::RecordingSnapshotCursor(const Recording &recording)
     : m_recording(recording)
     , m_runs(qsizetype(recording.d->changes.size()), 0)
     , m_changes(qsizetype(recording.d->changes.size()), -1)
+    , m_assignedRuns(qsizetype(recording.d->changes.size()), 0)
 {}
 
 const QMap<QString, double> &RecordingSnapshotCursor::valuesAt(int frame)
@@ -28,4 +29,19 @@ const QMap<QString, double> &RecordingSnapshotCursor::valuesAt(int frame)
             m_values.insert(data.signalNames[signal], changes.value(change));
     }
     return m_values;
+}
+
+QMap<QString, double> RecordingSnapshotCursor::lineValuesAt(int frame)
+{
+    QMap<QString, double> line;
+    if (valuesAt(frame).isEmpty())
+        return line;
+    const RecordingData &data = *m_recording.d;
+    for (qsizetype signal = 0; signal < m_assignedRuns.size(); ++signal) {
+        const SignalChanges &changes = data.changes[size_t(signal)];
+        // A signal the line set holds the value set there.
+        if (m_changes[signal] >= 0 && changes.assignedAt(frame, m_assignedRuns[signal]))
+            line.insert(data.signalNames[signal], changes.value(m_changes[signal]));
+    }
+    return line;
 }

@@ -20,6 +20,9 @@ public:
     // The snapshot at `frame` (empty outside the recording). Cheapest when
     // frames increase; any frame is found by binary searches.
     const QMap<QString, double> &valuesAt(int frame);
+    // Only the values the line of `frame` sent itself, without those
+    // carried from earlier lines: what a device said at that moment.
+    QMap<QString, double> lineValuesAt(int frame);
 
 private:
     Recording m_recording;
@@ -28,4 +31,5 @@ private:
     // (-1 for none).
     QList<qsizetype> m_runs;
     QList<qsizetype> m_changes;
+    QList<qsizetype> m_assignedRuns; // per signal, its place in its assignments
 };

@@ -42,8 +42,39 @@ qsizetype SignalChanges::changeAt(int frame, qsizetype &run) const
     return changeInRun(run, frame);
 }
 
+bool SignalChanges::assignedAt(int frame, qsizetype &run) const
+{
+    if (m_assigned.isEmpty() || frame < m_assigned.constFirst().frame)
+        return false;
+    if (run < 0 || run >= m_assigned.size() || m_assigned[run].frame > frame)
+        run = 0;
+    for (qsizetype steps = 0; run + 1 < m_assigned.size() && m_assigned[run + 1].frame <= frame;
+         ++steps) {
+        if (steps == MaxRunSteps) {
+            const auto after =
+                std::upper_bound(m_assigned.cbegin() + run, m_assigned.cend(), frame,
+                                 [](int f, const Assigned &a) { return f < a.frame; });
+            run = after - m_assigned.cbegin() - 1;
+            break;
+        }
+        ++run;
+    }
+    return frame < m_assigned[run].frame + m_assigned[run].count;
+}
+
+int SignalChanges::lastAssignedBefore(int frame) const
+{
+    const auto after = std::lower_bound(m_assigned.cbegin(), m_assigned.cend(), frame,
+                                        [](const Assigned &a, int f) { return a.frame < f; });
+    if (after == m_assigned.cbegin())
+        return -1;
+    const Assigned &run = *(after - 1);
+    return std::min(run.frame + run.count - 1, frame - 1);
+}
+
 void SignalChanges::squeeze()
 {
     m_values.squeeze();
     m_runs.squeeze();
+    m_assigned.squeeze();
 }

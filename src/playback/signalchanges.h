@@ -19,6 +19,7 @@ public:
     // Inline: the reader calls it for every value of every line.
     void set(int frame, double value)
     {
+        noteAssigned(frame);
         if (frame == m_lastFrame && !m_values.isEmpty()) {
             m_values.last() = value;
             return;
@@ -42,9 +43,28 @@ public:
     // O(1) amortised while frames increase, a binary search otherwise.
     qsizetype changeAt(int frame, qsizetype &run) const;
 
+    // Whether the line of `frame` set the signal itself, whether or not
+    // to a new value (a carried value was not sent on that line). For a
+    // caller that keeps its place in `run` (start at 0): O(1) amortised
+    // while frames increase.
+    bool assignedAt(int frame, qsizetype &run) const;
+    // The last frame before `frame` that set the signal; -1 when none did.
+    int lastAssignedBefore(int frame) const;
+
     void squeeze();
 
 private:
+    void noteAssigned(int frame)
+    {
+        if (frame == m_lastAssigned)
+            return;
+        if (!m_assigned.isEmpty() && frame == m_lastAssigned + 1)
+            ++m_assigned.last().count;
+        else
+            m_assigned.append({frame, 1});
+        m_lastAssigned = frame;
+    }
+
     struct Run
     {
         int frame;  // of the run's first change
@@ -56,4 +76,13 @@ private:
     QList<double> m_values;
     QList<Run> m_runs;
     int m_lastFrame = -1; // frame of the last change
+    // The frames that set the signal, as runs of consecutive frames: a
+    // signal on every line is one run.
+    struct Assigned
+    {
+        int frame; // first of the run
+        int count;
+    };
+    QList<Assigned> m_assigned;
+    int m_lastAssigned = -1;
 };

@@ -64,8 +64,12 @@ void SignalPlaybackEngine::seek(double timeSec)
         const int first =
             m_recording.firstFrameAtOrAfter(std::max(timeSec - m_historyWindowSec, 0.0));
         emit dataReset();
-        for (int frame = first; frame < m_currentIndex; ++frame)
-            emit signalValuesUpdatedAt(m_recording.timeSec(frame), m_snapshots.valuesAt(frame));
+        emitLinesBefore(first);
+        for (int frame = first; frame < m_currentIndex; ++frame) {
+            const double time = m_recording.timeSec(frame);
+            emit signalValuesUpdatedAt(time, m_snapshots.valuesAt(frame));
+            emit lineValuesAt(time, m_snapshots.lineValuesAt(frame));
+        }
     }
     m_playTime = timeSec;
     // Playing on, the clock continues from the new position too; otherwise
@@ -78,6 +82,23 @@ void SignalPlaybackEngine::seek(double timeSec)
     const int reference = std::max(m_currentIndex - 1, 0);
     emit signalValuesUpdated(m_snapshots.valuesAt(reference));
     emitSeekEvents(reference);
+}
+
+void SignalPlaybackEngine::emitLinesBefore(int frame)
+{
+    // The value each signal holds where the history starts, at the time its
+    // line sent it: a plot keeps that sample to draw from its left edge.
+    const Recording recording = m_recording; // receivers may load another one
+    QMap<int, QMap<QString, double>> byFrame;
+    const QStringList &names = recording.signalNames();
+    for (int signal = 0; signal < names.size(); ++signal) {
+        const int line = recording.lastLineBefore(signal, frame);
+        double value;
+        if (line >= 0 && recording.valueAt(signal, line, &value))
+            byFrame[line].insert(names[signal], value);
+    }
+    for (auto it = byFrame.cbegin(); it != byFrame.cend(); ++it)
+        emit lineValuesAt(recording.timeSec(it.key()), it.value());
 }
 
 void SignalPlaybackEngine::emitSeekEvents(int referenceFrame)
@@ -125,9 +146,11 @@ void SignalPlaybackEngine::start()
              << (frames >= 2 ? m_recording.timeSec(1) - m_recording.timeSec(0) : -1.0);
     // The pending frame's values, so that plots show them at once; the
     // frame is emitted in full when the clock reaches it.
-    if (m_currentIndex < frames && m_recording.timeSec(m_currentIndex) >= m_playTime)
-        emit signalValuesUpdatedAt(m_recording.timeSec(m_currentIndex),
-                                   m_snapshots.valuesAt(m_currentIndex));
+    if (m_currentIndex < frames && m_recording.timeSec(m_currentIndex) >= m_playTime) {
+        const double time = m_recording.timeSec(m_currentIndex);
+        emit signalValuesUpdatedAt(time, m_snapshots.valuesAt(m_currentIndex));
+        emit lineValuesAt(time, m_snapshots.lineValuesAt(m_currentIndex));
+    }
     m_elapsed.start();
     m_lastElapsedMs = 0;
     m_playClock = m_playTime;
@@ -181,6 +204,7 @@ void SignalPlaybackEngine::emitFrame(int frame)
     const QMap<QString, double> values = m_snapshots.valuesAt(frame);
     emit signalValuesUpdated(values);
     emit signalValuesUpdatedAt(time, values);
+    emit lineValuesAt(time, m_snapshots.lineValuesAt(frame));
     for (int i = recording.firstEventOfFrame(frame); i < recording.eventCount(); ++i) {
         const Recording::Event event = recording.event(i);
         if (event.frame != frame)

@@ -67,6 +67,11 @@ public:
 signals:
     void signalValuesUpdated(const QMap<QString, double> &values);
     void signalValuesUpdatedAt(double timeSec, const QMap<QString, double> &values);
+    // Only the values a frame's own line sent, right after its snapshot: a
+    // plot drawing samples over time takes these, so that a line that sent
+    // no value adds no sample. A stopped seek first sends, for every signal,
+    // its last line before the history it re-sends.
+    void lineValuesAt(double timeSec, const QMap<QString, double> &values);
     void playbackFinished();
     void stateEvent(double timestamp, const QString &groupId, const QString &stateId);
     void errorEvent(double timestamp, const QString &errorId);
@@ -86,6 +91,7 @@ protected:
 private:
     void emitFrame(int frame);
     void emitSeekEvents(int referenceFrame);
+    void emitLinesBefore(int frame);
     int sliderPosition() const;
 
     Recording m_recording;

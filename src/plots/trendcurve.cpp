@@ -442,3 +442,35 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
     if (!stopped)
         columns.holdTo(scale.plot().right());
 }
+
+std::optional<std::pair<double, double>> TrendCurve::shownExtent(const TrendHistory &history,
+                                                                 const QStringList &bases,
+                                                                 const QSet<QString> &hidden,
+                                                                 qint64 windowStartMs, bool step)
+{
+    std::optional<std::pair<double, double>> extent =
+        history.visibleExtent(bases, hidden, windowStartMs);
+    for (const QString &base : bases) {
+        const TrendHistory::Buffer *buffer = history.buffer(base);
+        if (!buffer || hidden.contains(base))
+            continue;
+        // A curve whose first sample in the window lies on its start shows
+        // nothing older there.
+        std::optional<double> edge;
+        if (step) {
+            const qsizetype j = stepStart(*buffer, windowStartMs);
+            if (j < qsizetype(buffer->size()) && (*buffer)[j].tMs < windowStartMs)
+                edge = (*buffer)[j].value;
+        } else if (const auto entry = linearEntry(*buffer, windowStartMs)) {
+            if (entry->next == qsizetype(buffer->size())
+                || (*buffer)[entry->next].tMs > windowStartMs)
+                edge = entry->edge;
+        }
+        if (!edge || !std::isfinite(*edge))
+            continue;
+        extent =
+            extent ? std::make_pair(std::min(extent->first, *edge), std::max(extent->second, *edge))
+                   : std::make_pair(*edge, *edge);
+    }
+    return extent;
+}

@@ -5,8 +5,12 @@
 #include <QLine>
 #include <QList>
 #include <QPoint>
+#include <QSet>
+#include <QStringList>
 
 #include <climits>
+#include <optional>
+#include <utility>
 
 class TrendScale;
 
@@ -49,4 +53,15 @@ public:
     // back moves the pen left without a hold, as in the literal form.
     static void columnStepLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
                                 QList<QLine> &lines, int firstX = INT_MIN, int endX = INT_MAX);
+
+    // The value range the listed, not hidden curves show in the window from
+    // windowStartMs on: the samples stored in it and, where a curve enters
+    // the window from an older sample, the value it shows at the left edge
+    // (held in the step style, interpolated in the linear one). A signal
+    // that stays constant for longer than the window thus keeps its place
+    // on the scale. Empty when no finite value shows.
+    static std::optional<std::pair<double, double>> shownExtent(const TrendHistory &history,
+                                                                const QStringList &bases,
+                                                                const QSet<QString> &hidden,
+                                                                qint64 windowStartMs, bool step);
 };

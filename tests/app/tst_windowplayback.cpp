@@ -10,6 +10,7 @@
 #include "common/modaldriver.h"
 #include "common/ptypair.h"
 #include "playback/signalplaybackengine.h"
+#include "plots/trendhistory.h"
 #include "serial/serialmanager.h"
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
@@ -66,6 +67,51 @@ QString consoleText(ConsoleWidget *console)
     return console->lines().join(u'\n');
 }
 
+// A ramp of a, one step every 100 ms for 2 s, with a state, an error or a
+// message line between each two steps: lines that send no value of a.
+QByteArray rampWithEvents()
+{
+    QByteArray lines;
+    const char *events[] = {"ST_motor=RUN", "ERR=E1", "RAW note"};
+    for (int i = 0; i <= 20; ++i) {
+        lines += QByteArray::number(i * 0.1, 'f', 6) + " a=" + QByteArray::number(i) + '\n';
+        if (i < 20)
+            lines += QByteArray::number(i * 0.1 + 0.05, 'f', 6) + ' ' + events[i % 3] + '\n';
+    }
+    return lines;
+}
+
+// What a plot of a should hold once the engine has played the frames of
+// rampWithEvents() before `played`: one sample per line that sent a (every
+// second line), at that line's time.
+QList<QPair<qint64, double>> rampSamples(const Recording &recording, int played)
+{
+    QList<QPair<qint64, double>> samples;
+    for (int frame = 0; frame < played; frame += 2)
+        samples.append({TrendHistory::truncToMs(recording.timeSec(frame) * 1000.0), frame / 2});
+    return samples;
+}
+
+QList<QPair<qint64, double>> plotSamples(const TrendPlotWidget *plot)
+{
+    QList<QPair<qint64, double>> samples;
+    if (const TrendHistory::Buffer *buffer = plot->history().buffer(u"a"_s)) {
+        for (const TrendHistory::Sample &sample : *buffer)
+            samples.append({sample.tMs, sample.value});
+    }
+    return samples;
+}
+
+// Plays at four times the speed until the engine has passed `frames`
+// frames, then pauses.
+void playAndPause(Polaxis &window, int frames)
+{
+    window.findChild<QDoubleSpinBox *>()->setValue(4);
+    window.playButton();
+    QTRY_VERIFY_WITH_TIMEOUT(window.playbackEngine()->currentIndex() >= frames, 10000);
+    window.stopButton();
+}
+
 // Holds the slider, moves it and lets go, as a mouse drag does.
 void drag(QSlider *slider, int to)
 {
@@ -98,6 +144,10 @@ private slots:
     void recordedRunReplaysExactly();
     void exportsMatchTheCommandLine();
     void markersOnTheReplayedDashboard();
+    void everyPlayDrawsTheRecording_data();
+    void everyPlayDrawsTheRecording();
+    void replayStartsClean_data();
+    void replayStartsClean();
 
 private:
     QString recording(const QString &name, const QByteArray &lines);
@@ -464,7 +514,6 @@ void TestWindowPlayback::exportsMatchTheCommandLine()
              shown.constData());
 }
 
-
 // During playback an Alt+Left on a trend plot pins a marker to the
 // recording's time; choosing another recording drops such markers and
 // keeps those placed on the screen.
@@ -474,8 +523,8 @@ void TestWindowPlayback::markersOnTheReplayedDashboard()
     QVERIFY(window.applyProjectFolder(m_project));
     auto *plot = new TrendPlotWidget;
     plot->setSignalNames({u"a"_s});
-    plot->loadConfig({{u"markers"_s, QJsonArray{QJsonObject{{u"kind"_s, u"screen"_s},
-                                                            {u"xFrac"_s, 0.5}}}}});
+    plot->loadConfig(
+        {{u"markers"_s, QJsonArray{QJsonObject{{u"kind"_s, u"screen"_s}, {u"xFrac"_s, 0.5}}}}});
     auto *item = new DashboardItem(plot);
     window.designScene()->addItem(item);
     item->setSize({400, 300});
@@ -488,7 +537,8 @@ void TestWindowPlayback::markersOnTheReplayedDashboard()
 
     auto *view = window.findChild<QGraphicsView *>();
     const QRect area = plot->plotRect();
-    const QPoint at = view->mapFromScene(item->mapToScene(QPointF(area.right(), area.center().y())));
+    const QPoint at =
+        view->mapFromScene(item->mapToScene(QPointF(area.right(), area.center().y())));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::AltModifier, at);
     QCOMPARE(plot->config().markers.size(), 2);
     QCOMPARE(plot->config().markers[1].kind, int(TrendPlotWidget::Marker::Data));
@@ -503,6 +553,136 @@ void TestWindowPlayback::markersOnTheReplayedDashboard()
     QVERIFY(driver.done());
     QCOMPARE(plot->config().markers.size(), 1);
     QCOMPARE(plot->config().markers[0].kind, int(TrendPlotWidget::Marker::Screen));
+}
+
+// Whatever the plot showed before (live values on the wall clock, an
+// earlier replay), every Play draws exactly the recorded samples on the
+// recording's clock, in both styles, with or without a device streaming.
+void TestWindowPlayback::everyPlayDrawsTheRecording_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("step");
+    for (const bool step : {false, true}) {
+        const char *style = step ? "step" : "linear";
+        for (const char *before :
+             {"nothing", "live values", "device streaming", "replay ended", "replay stopped"}) {
+            QTest::addRow("%s, %s", before, style) << QString::fromLatin1(before) << step;
+        }
+    }
+}
+
+void TestWindowPlayback::everyPlayDrawsTheRecording()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, step);
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *plot = new TrendPlotWidget;
+    plot->setSignalNames({u"a"_s});
+    plot->loadConfig({{u"sampleAndHold"_s, step}});
+    window.designScene()->addItem(new DashboardItem(plot));
+    QVERIFY(window.openRecording(recording(u"ramp.rec"_s, rampWithEvents())));
+
+    PtyPair pty;
+    QTimer streaming;
+    if (before == u"live values" || before == u"device streaming") {
+        QVERIFY(pty.isValid());
+        window.connectTo(pty.devicePath(), 0);
+        QSignalSpy raw(window.serial(), &SerialManager::rawLineReceived);
+        QVERIFY(pty.write("a=500\nERR=E1\na=501\n"));
+        QTRY_COMPARE(raw.size(), 3);
+        QVERIFY(!plotSamples(plot).isEmpty());
+        if (before == u"device streaming") {
+            connect(&streaming, &QTimer::timeout, &window, [&pty] { pty.write("a=777\n"); });
+            streaming.start(10);
+        }
+    } else if (before == u"replay ended") {
+        QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+        window.findChild<QDoubleSpinBox *>()->setValue(4);
+        window.playButton();
+        QVERIFY(finished.wait(10000));
+    } else if (before == u"replay stopped") {
+        playAndPause(window, 20);
+        window.stopButton();
+        QCOMPARE(window.mode(), Polaxis::Idle);
+    }
+
+    playAndPause(window, 30);
+    QCOMPARE(window.mode(), Polaxis::Pause);
+    const SignalPlaybackEngine *engine = window.playbackEngine();
+    QVERIFY(plot->externalClock());
+    QCOMPARE(plot->nowMs(), TrendHistory::truncToMs(engine->playTime() * 1000.0));
+    QCOMPARE(plotSamples(plot), rampSamples(engine->recording(), engine->currentIndex()));
+}
+
+// A replay starting or starting over shows in the consoles and state
+// indicators what playing up to its start leaves there: no live events from
+// before, no earlier replay's events once more. Live events during Play and
+// Pause still show.
+void TestWindowPlayback::replayStartsClean_data()
+{
+    QTest::addColumn<int>("replays");
+    QTest::addColumn<int>("from"); // slider position dragged to before Play
+    QTest::newRow("first play after live events") << 1 << 0;
+    QTest::newRow("third play") << 3 << 0;
+    QTest::newRow("play from the middle") << 1 << 550;
+}
+
+void TestWindowPlayback::replayStartsClean()
+{
+    QFETCH(int, replays);
+    QFETCH(int, from);
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *messages = place(window, new MessagesConsoleWidget);
+    auto *errors = place(window, new ErrorConsoleWidget);
+    auto *motor = place(window, new StateIndicatorWidget);
+    motor->setGroupId(u"motor"_s);
+    QVERIFY(window.openRecording(
+        recording(u"r.rec"_s, "0 a=1\n0.2 ERR=E1\n0.4 RAW first words\n1 ST_motor=RUN\n1.2 ERR=E2\n"
+                              "1.6 RAW second words\n2 a=2\n")));
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    window.connectTo(pty.devicePath(), 0);
+    QSignalSpy raw(window.serial(), &SerialManager::rawLineReceived);
+    QVERIFY(pty.write("5 ST_motor=RUN ERR=E9\n6 live words\n"));
+    QTRY_COMPARE(raw.size(), 2);
+    QCOMPARE(motor->stateDisplay(), u"Running"_s);
+
+    window.findChild<QDoubleSpinBox *>()->setValue(4);
+    for (int run = 1; run < replays; ++run) {
+        QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+        window.playButton();
+        QVERIFY(finished.wait(10000));
+    }
+    if (from > 0)
+        drag(window.findChild<QSlider *>(), from);
+
+    // Paused where the first error and message have played, the state not.
+    window.playButton();
+    if (from == 0) {
+        QCOMPARE(consoleText(errors), QString());
+        QCOMPARE(consoleText(messages), QString());
+        QCOMPARE(motor->stateDisplay(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(window.playbackEngine()->currentIndex() >= 3, 10000);
+        window.stopButton();
+        QCOMPARE(window.playbackEngine()->currentIndex(), 3);
+        QCOMPARE(consoleText(errors), u"[0.200s] E1 : Too hot"_s);
+        QCOMPARE(consoleText(messages), u"[0.400s] first words"_s);
+        QCOMPARE(motor->stateDisplay(), QString());
+    } else {
+        QCOMPARE(consoleText(errors), u"[0.200s] E1 : Too hot"_s);
+        QCOMPARE(consoleText(messages), u"[0.400s] first words"_s);
+        QCOMPARE(motor->stateDisplay(), u"Running"_s);
+        window.stopButton();
+    }
+    QCOMPARE(window.mode(), Polaxis::Pause);
+
+    // Live events while paused are shown as they come.
+    QVERIFY(pty.write("7 ERR=E9\n"));
+    QTRY_COMPARE(raw.size(), 3);
+    QVERIFY(consoleText(errors).endsWith(u"\n[7.000s] E9 : E9"_s));
 }
 
 QTEST_MAIN(TestWindowPlayback)

@@ -126,6 +126,7 @@ private slots:
     void endOfRecording();
     void loadKeepsThePosition();
     void playsOnTheRealClock();
+    void lineValuesAreTheLinesOwn();
 };
 
 void TestSignalPlaybackEngine::framesComeWithTheScaledClock_data()
@@ -538,6 +539,43 @@ void TestSignalPlaybackEngine::playsOnTheRealClock()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(values[i][0].value<Values>().value(u"a"_s), double(i));
     QVERIFY(!engine.isPlaying());
+}
+
+// A line's own values travel apart from the snapshot: a line that sets no
+// value sends none, one that repeats a value sends it again. A stopped seek
+// first sends each signal's last line before the history it re-sends.
+void TestSignalPlaybackEngine::lineValuesAreTheLinesOwn()
+{
+    RecordingBuilder builder;
+    builder.addFrame(0);
+    builder.setValue(u"a"_s, 1);
+    builder.setValue(u"b"_s, 2);
+    builder.addFrame(1);
+    builder.setValue(u"a"_s, 1);
+    builder.addFrame(2);
+    builder.addState(u"motor"_s, u"RUN"_s);
+    builder.addFrame(3);
+    builder.setValue(u"b"_s, 3);
+    builder.addFrame(4);
+    builder.setValue(u"a"_s, 4);
+    Engine engine;
+    engine.setRecording(builder.finish());
+    QStringList lines;
+    connect(&engine, &SignalPlaybackEngine::lineValuesAt, this,
+            [&](double t, const QMap<QString, double> &v) {
+                lines.append(u"%1: "_s.arg(t) + valuesText(v));
+            });
+
+    engine.start();
+    for (qint64 ms = 50; engine.isPlaying() && ms < 10000; ms += 50)
+        engine.tick(ms);
+    QCOMPARE(lines, (QStringList{u"0: a=1 b=2"_s, u"0: a=1 b=2"_s, u"1: a=1"_s, u"2: "_s,
+                                 u"3: b=3"_s, u"4: a=4"_s}));
+
+    lines.clear();
+    engine.setHistoryWindow(1.5);
+    engine.seek(4.5);
+    QCOMPARE(lines, (QStringList{u"0: b=2"_s, u"1: a=1"_s, u"3: b=3"_s, u"4: a=4"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSignalPlaybackEngine)

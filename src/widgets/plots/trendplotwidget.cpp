@@ -1,5 +1,6 @@
 #include "trendplotwidget.h"
 
+#include "plots/trendcurve.h"
 #include "plots/trendscale.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
@@ -391,12 +392,12 @@ void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
     const quint64 id = m_config.markers[index].id;
     auto *editor = new MarkerLabelEditor(this, m_config.markers[index].label,
                                          [this, id](const QString &label) {
-        const qsizetype at = markerIndex(id);
-        if (at < 0)
-            return;
-        m_config.markers[at].label = label;
-        update();
-    });
+                                             const qsizetype at = markerIndex(id);
+                                             if (at < 0)
+                                                 return;
+                                             m_config.markers[at].label = label;
+                                             update();
+                                         });
     editor->popUpAt(globalPos);
 }
 
@@ -496,7 +497,8 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
         TrendHistory::saturatingSub(now, effectiveWindow(m_config.timeWindowMs));
     const auto [lo, hi] =
         TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
-                               m_history.visibleExtent(bases, m_hiddenChannels, windowStart));
+                               TrendCurve::shownExtent(m_history, bases, m_hiddenChannels,
+                                                       windowStart, m_config.sampleAndHold));
     // The value labels depend only on the plot area's rows, which the axis
     // band's width does not change; the band then widens to fit them.
     const QFontMetrics metrics(m_font);

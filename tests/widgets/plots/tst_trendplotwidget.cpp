@@ -423,19 +423,36 @@ private slots:
         QVERIFY(!rowsOf(image, area.right() - 1, red, high - 2, high + 2).isEmpty());
     }
 
-    void oldSampleDrawnAcrossWholePlot()
+    // A value held for longer than the window keeps its place on the
+    // autoscaled range: the one stored sample lies before the window (step
+    // style), or all samples do (a single old one, linear style), and the
+    // curve stays in the middle instead of on the edge of -1 to 1.
+    void heldValueKeepsItsPlaceOnTheScale_data()
     {
-        auto plot = externalPlot({u"a"_s}, {{u"sampleAndHold"_s, false}, {u"showGrid"_s, false}});
-        plot->setExternalTimeMs(1000);
-        plot->setValueForSignalAt(u"a"_s, 0.5, 1.0);
-        plot->setExternalTimeMs(60000);
+        QTest::addColumn<bool>("stepStyle");
+        QTest::addColumn<int>("everyMs"); // 0: one sample only
+        QTest::newRow("step, constant every 300 ms") << true << 300;
+        QTest::newRow("linear, one old sample") << false << 0;
+        QTest::newRow("step, one old sample") << true << 0;
+    }
+    void heldValueKeepsItsPlaceOnTheScale()
+    {
+        QFETCH(bool, stepStyle);
+        QFETCH(int, everyMs);
+        auto plot =
+            externalPlot({u"a"_s}, {{u"sampleAndHold"_s, stepStyle}, {u"showGrid"_s, false}});
+        for (qint64 t = 1000; t <= 15000; t += everyMs > 0 ? everyMs : 15000) {
+            plot->setExternalTimeMs(t);
+            plot->setValueForSignalAt(u"a"_s, 5.0, double(t) / 1000.0);
+        }
+        plot->setExternalTimeMs(everyMs > 0 ? 15000 : 60000);
         const QImage image = render(*plot);
         const QRect area = plot->plotRect();
-        // No visible sample: range -1..1, the line at 0.5.
-        const TrendScale scale(area, 60000, 10000, -1, 1);
-        for (int x : {area.left() + 2, area.center().x(), area.right() - 2})
-            QVERIFY(!rowsOf(image, x, Qt::black, scale.yOfValue(0.5) - 2, scale.yOfValue(0.5) + 2)
-                         .isEmpty());
+        const int middle = area.center().y();
+        for (int x : {area.left() + 2, area.center().x(), area.right() - 2}) {
+            QVERIFY(!rowsOf(image, x, Qt::black, middle - 2, middle + 2).isEmpty());
+            QVERIFY(rowsOf(image, x, Qt::black, area.top() - 1, area.top() + 3).isEmpty());
+        }
     }
 
     // An infinity has no height: it is left out of the curve and of the
