@@ -1,5 +1,4 @@
-// The widget types the dashboard ships with, in palette registration order.
-// Each widget class adds its line here when it is written.
+// The widget types the dashboard ships with, registered in palette order.
 #include "dashboardwidgetfactory.h"
 
 #include "analoggaugewidget.h"
@@ -9,17 +8,16 @@
 #include "imagewidget.h"
 #include "linewidget.h"
 #include "messagesconsolewidget.h"
-#include "plots/trendplotwidget.h"
-#include "plots/xyplotwidget.h"
 #include "stateindicatorwidget.h"
 #include "textlabelwidget.h"
+#include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/xyplotwidget.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 template<typename W>
-[[maybe_unused]] void registerBuiltIn(DashboardWidgetFactory &factory, const QString &typeName,
-                                      const QString &icon)
+void registerBuiltIn(DashboardWidgetFactory &factory, const QString &typeName, const QString &icon)
 {
     factory.registerType(
         typeName, [] { return new W(); }, QIcon(icon));
@@ -28,7 +26,7 @@ template<typename W>
 
 void DashboardWidgetFactory::registerBuiltInTypes()
 {
-    [[maybe_unused]] DashboardWidgetFactory &f = *this;
+    DashboardWidgetFactory &f = *this;
     registerBuiltIn<AnalogGaugeWidget>(f, u"AnalogGauge"_s, u":/icons/gauge.png"_s);
     registerBuiltIn<DigitalDisplayWidget>(f, u"DigitalDisplay"_s, u":/icons/display.png"_s);
     registerBuiltIn<BarGraphWidget>(f, u"BarGraph"_s, u":/icons/bar_chart.png"_s);

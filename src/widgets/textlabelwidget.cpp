@@ -16,13 +16,8 @@ using namespace ConfigValues;
 namespace {
 const NamedColours &namedColours()
 {
-    static const NamedColours table({{u"Black"_s, QColor(0, 0, 0)},
-                                     {u"Gray"_s, QColor(120, 120, 120)},
-                                     {u"White"_s, QColor(255, 255, 255)},
-                                     {u"Red"_s, QColor(255, 0, 0)},
-                                     {u"Blue"_s, QColor(0, 0, 255)},
-                                     {u"Green"_s, QColor(0, 128, 0)}},
-                                    u"Black"_s);
+    static const NamedColours table(
+        {u"Black"_s, u"Gray"_s, u"White"_s, u"Red"_s, u"Blue"_s, u"Green"_s}, u"Black"_s);
     return table;
 }
 

@@ -79,7 +79,6 @@ QImage renderGauge(AnalogGaugeWidget &gauge, const QSize &size)
 void TestAnalogGaugeWidget::defaults()
 {
     AnalogGaugeWidget gauge;
-    QCOMPARE(gauge.typeName(), u"AnalogGauge"_s);
     QCOMPARE(gauge.value(), 0.0);
     QCOMPARE(gauge.minimum(), 0.0);
     QCOMPARE(gauge.maximum(), 100.0);

@@ -102,9 +102,6 @@ QImage renderGraph(const QStringList &entries, const QJsonObject &config,
 void TestBarGraphWidget::defaults()
 {
     BarGraphWidget graph;
-    QCOMPARE(graph.typeName(), u"BarGraph"_s);
-    QVERIFY(graph.supportsMultipleSignals());
-    QVERIFY(graph.usesSignals());
     QCOMPARE(graph.minimumSize(), QSize(120, 80));
     QCOMPARE(graph.saveConfig(), (QJsonObject{{u"margin"_s, 8},
                                               {u"barSpacing"_s, 8},

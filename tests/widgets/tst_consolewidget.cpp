@@ -105,9 +105,6 @@ void TestConsoleWidget::defaults()
 {
     QFETCH(QString, type);
     Console console(type);
-    QCOMPARE(console->typeName(), type);
-    QVERIFY(console->usesSignals());
-    QVERIFY(!console->supportsMultipleSignals());
     QCOMPARE(console->saveConfig(), (QJsonObject{{u"maxLines"_s, 500}, {u"autoScroll"_s, true}}));
     QCOMPARE(console->lineCount(), 0);
     QCOMPARE(console->lines(), QStringList());

@@ -163,9 +163,6 @@ void TestImageWidget::cleanup()
 void TestImageWidget::defaults()
 {
     ImageWidget image;
-    QCOMPARE(image.typeName(), u"Image"_s);
-    QVERIFY(!image.usesSignals());
-    QVERIFY(!image.supportsMultipleSignals());
     QVERIFY(image.acceptDrops());
     QCOMPARE(image.minimumSize(), QSize(80, 60));
     QVERIFY(image.picture().isNull());

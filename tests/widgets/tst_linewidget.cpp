@@ -1,5 +1,6 @@
 #include "widgets/linewidget.h"
 
+#include "colourrows.h"
 #include "pixelprobe.h"
 
 #include <QComboBox>
@@ -38,9 +39,6 @@ static QStringList itemsOf(const QComboBox *box)
 void TestLineWidget::defaults()
 {
     LineWidget line;
-    QCOMPARE(line.typeName(), u"Line"_s);
-    QVERIFY(!line.usesSignals());
-    QVERIFY(!line.supportsMultipleSignals());
     QCOMPARE(line.minimumSize(), QSize(20, 20));
     QCOMPARE(line.orientation(), Qt::Horizontal);
     QCOMPARE(line.thickness(), 2);
@@ -52,17 +50,9 @@ void TestLineWidget::defaults()
 
 void TestLineWidget::colourNames_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QColor>("colour");
-    QTest::addColumn<QString>("savedAs");
-
-    QTest::newRow("Black") << u"Black"_s << QColor(0, 0, 0) << u"Black"_s;
-    QTest::newRow("Gray") << u"Gray"_s << QColor(120, 120, 120) << u"Gray"_s;
-    QTest::newRow("Light Gray") << u"Light Gray"_s << QColor(180, 180, 180) << u"Light Gray"_s;
-    QTest::newRow("White") << u"White"_s << QColor(255, 255, 255) << u"White"_s;
-    QTest::newRow("Red") << u"Red"_s << QColor(255, 0, 0) << u"Red"_s;
-    QTest::newRow("Blue") << u"Blue"_s << QColor(0, 0, 255) << u"Blue"_s;
-    QTest::newRow("Green") << u"Green"_s << QColor(0, 128, 0) << u"Green"_s;
+    ColourRows::addRows(
+        {u"Black"_s, u"Gray"_s, u"Light Gray"_s, u"White"_s, u"Red"_s, u"Blue"_s, u"Green"_s},
+        u"Gray"_s);
     QTest::newRow("unknown") << u"Purple"_s << QColor(120, 120, 120) << u"Gray"_s;
     QTest::newRow("lower case") << u"red"_s << QColor(120, 120, 120) << u"Gray"_s;
     QTest::newRow("no blank") << u"LightGray"_s << QColor(120, 120, 120) << u"Gray"_s;

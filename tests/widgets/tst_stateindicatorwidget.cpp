@@ -73,9 +73,6 @@ private slots:
 void TestStateIndicatorWidget::defaults()
 {
     StateIndicatorWidget indicator;
-    QCOMPARE(indicator.typeName(), u"StateIndicator"_s);
-    QVERIFY(!indicator.usesSignals());
-    QVERIFY(!indicator.supportsMultipleSignals());
     QCOMPARE(indicator.saveConfig(), (QJsonObject{{u"groupId"_s, QString()}, {u"corner"_s, 10}}));
     QCOMPARE(indicator.titleText(), u"State"_s);
     QCOMPARE(indicator.stateText(), u"\u2014"_s);

@@ -1,5 +1,6 @@
 #include "widgets/textlabelwidget.h"
 
+#include "colourrows.h"
 #include "common/formrows.h"
 #include "pixelprobe.h"
 
@@ -40,9 +41,6 @@ private slots:
 void TestTextLabelWidget::defaults()
 {
     TextLabelWidget label;
-    QCOMPARE(label.typeName(), u"TextLabel"_s);
-    QVERIFY(!label.usesSignals());
-    QVERIFY(!label.supportsMultipleSignals());
     QCOMPARE(label.saveConfig(), (QJsonObject{{u"text"_s, u"Label"_s},
                                               {u"color"_s, u"Black"_s},
                                               {u"point"_s, 12},
@@ -54,16 +52,8 @@ void TestTextLabelWidget::defaults()
 
 void TestTextLabelWidget::colourNames_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QColor>("colour");
-    QTest::addColumn<QString>("savedAs");
-
-    QTest::newRow("Black") << u"Black"_s << QColor(0, 0, 0) << u"Black"_s;
-    QTest::newRow("Gray") << u"Gray"_s << QColor(120, 120, 120) << u"Gray"_s;
-    QTest::newRow("White") << u"White"_s << QColor(255, 255, 255) << u"White"_s;
-    QTest::newRow("Red") << u"Red"_s << QColor(255, 0, 0) << u"Red"_s;
-    QTest::newRow("Blue") << u"Blue"_s << QColor(0, 0, 255) << u"Blue"_s;
-    QTest::newRow("Green") << u"Green"_s << QColor(0, 128, 0) << u"Green"_s;
+    ColourRows::addRows({u"Black"_s, u"Gray"_s, u"White"_s, u"Red"_s, u"Blue"_s, u"Green"_s},
+                        u"Black"_s);
     QTest::newRow("lower case") << u"green"_s << QColor(0, 0, 0) << u"Black"_s;
     QTest::newRow("toolkit name") << u"darkGreen"_s << QColor(0, 0, 0) << u"Black"_s;
     QTest::newRow("empty") << QString() << QColor(0, 0, 0) << u"Black"_s;

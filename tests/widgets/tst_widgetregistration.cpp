@@ -1,7 +1,7 @@
 // Links the widgets only through the factory, as the application does, so
 // that it shows what registers itself at start-up and what registerBuiltInTypes
-// adds. It deliberately names no widget class: every check runs over the
-// factory's own type names.
+// adds. It names no widget class: the one table below states each type name
+// with what the factory and the widget must say about it.
 #include "widgets/dashboardwidget.h"
 #include "widgets/dashboardwidgetfactory.h"
 
@@ -19,6 +19,29 @@ QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(32, 32).toImage();
 }
+
+struct BuiltIn
+{
+    const char *type;
+    const char *icon;
+    bool multi;       // supportsMultipleSignals()
+    bool usesSignals; // usesSignals()
+};
+
+// Every type the dashboard ships with, in palette order.
+constexpr BuiltIn builtIns[] = {
+    {"AnalogGauge", ":/icons/gauge.png", false, true},
+    {"DigitalDisplay", ":/icons/display.png", false, true},
+    {"BarGraph", ":/icons/bar_chart.png", true, true},
+    {"Line", ":/icons/line.png", false, false},
+    {"TextLabel", ":/icons/text.png", false, false},
+    {"TrendPlot", ":/icons/line_chart.png", true, true},
+    {"StateIndicator", ":/icons/state.png", false, false},
+    {"ErrorConsole", ":/icons/error_console.png", false, true},
+    {"MessagesConsole", ":/icons/message-console.png", false, true},
+    {"Image", ":/icons/image-icon.png", false, false},
+    {"XYPlot", ":/icons/xy_plot.png", false, false},
+};
 } // namespace
 
 class TestWidgetRegistration : public QObject
@@ -27,6 +50,8 @@ class TestWidgetRegistration : public QObject
 
 private slots:
     void gaugeRegistersItselfAtStartUp();
+    void builtInType_data();
+    void builtInType();
     void everyTypeCreatesItsWidget();
     void unknownNames();
     // Last: it registers types of its own.
@@ -49,9 +74,48 @@ void TestWidgetRegistration::gaugeRegistersItselfAtStartUp()
              iconImage(QIcon(u":/icons/gauge.png"_s)));
 }
 
-// Each name creates a fresh, parentless widget of its own class that calls
-// itself by that name; the main window tells the kinds apart by class. Each
-// has a palette icon of its own.
+void TestWidgetRegistration::builtInType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<bool>("usesSignals");
+    for (const BuiltIn &row : builtIns)
+        QTest::newRow(row.type) << QString::fromLatin1(row.type) << QString::fromLatin1(row.icon)
+                                << row.multi << row.usesSignals;
+}
+
+// What each type is to the factory, the palette, routing and the layout file.
+void TestWidgetRegistration::builtInType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, icon);
+    QFETCH(bool, multi);
+    QFETCH(bool, usesSignals);
+
+    DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
+    factory.registerBuiltInTypes();
+    QCOMPARE(factory.typeNames().count(type), 1);
+    QVERIFY(!factory.create(type.toLower()));
+
+    std::unique_ptr<DashboardWidget> widget(factory.create(type));
+    QVERIFY(widget);
+    QCOMPARE(widget->typeName(), type);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), type + u"Widget"_s);
+    QVERIFY(widget->inherits("DashboardWidget"));
+    QCOMPARE(widget->supportsMultipleSignals(), multi);
+    QCOMPARE(widget->usesSignals(), usesSignals);
+    QCOMPARE(iconImage(factory.iconFor(type)), iconImage(QIcon(icon)));
+    QVERIFY(iconImage(factory.iconFor(type)) != iconImage(QIcon(u":/icons/default.png"_s)));
+
+    // What a new widget saves loads into another one unchanged.
+    std::unique_ptr<DashboardWidget> copy(factory.create(type));
+    copy->loadConfig(widget->saveConfig());
+    QCOMPARE(copy->saveConfig(), widget->saveConfig());
+}
+
+// Each name creates a fresh, parentless widget with no signals, and each has
+// a palette icon of its own.
 void TestWidgetRegistration::everyTypeCreatesItsWidget()
 {
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
@@ -66,8 +130,6 @@ void TestWidgetRegistration::everyTypeCreatesItsWidget()
         QCOMPARE(names.count(name), 1);
         std::unique_ptr<DashboardWidget> widget(factory.create(name));
         QVERIFY2(widget, qPrintable(name));
-        QCOMPARE(widget->typeName(), name);
-        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), name + u"Widget"_s);
         QVERIFY(!widget->parent());
         QVERIFY(widget->signalNames().isEmpty());
         std::unique_ptr<DashboardWidget> second(factory.create(name));
@@ -101,16 +163,10 @@ void TestWidgetRegistration::typeNamesKeepRegistrationOrder()
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     factory.registerBuiltInTypes();
     const QStringList builtIn = factory.typeNames();
-    const QStringList paletteOrder{u"AnalogGauge"_s,    u"DigitalDisplay"_s, u"BarGraph"_s,
-                                   u"Line"_s,           u"TextLabel"_s,      u"TrendPlot"_s,
-                                   u"StateIndicator"_s, u"ErrorConsole"_s,   u"MessagesConsole"_s,
-                                   u"Image"_s,          u"XYPlot"_s};
-    QStringList expected;
-    for (const QString &name : paletteOrder) {
-        if (builtIn.contains(name))
-            expected.append(name);
-    }
-    QCOMPARE(builtIn, expected);
+    QStringList paletteOrder;
+    for (const BuiltIn &row : builtIns)
+        paletteOrder.append(QString::fromLatin1(row.type));
+    QCOMPARE(builtIn, paletteOrder);
 
     // Far more names than a hash would keep in this order by chance.
     const QStringList added{u"Zulu"_s, u"Alpha"_s,  u"Mike"_s, u"Bravo"_s, u"Yankee"_s,  u"Kilo"_s,

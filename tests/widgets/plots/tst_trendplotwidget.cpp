@@ -186,16 +186,13 @@ class TestTrendPlotWidget : public QObject
 private slots:
     void initTestCase() { QApplication::setFont(QFont(u"DejaVu Sans"_s, 9)); }
 
-    void identity()
+    // Its type name and signal kind are in the factory's registration test.
+    void timeStampedConsumerWithDefaultWindow()
     {
         TrendPlotWidget plot;
-        QCOMPARE(plot.typeName(), u"TrendPlot"_s);
-        QVERIFY(plot.supportsMultipleSignals());
-        QVERIFY(plot.usesSignals());
         QCOMPARE(static_cast<ITimeStampedConsumer *>(&plot),
                  qobject_cast<ITimeStampedConsumer *>(&plot));
         QVERIFY(qobject_cast<ITimeStampedConsumer *>(static_cast<QObject *>(&plot)));
-        QCOMPARE(plot.metaObject()->className(), "TrendPlotWidget");
         QCOMPARE(plot.timeWindowMs(), 10000);
     }
 

@@ -131,7 +131,7 @@ private slots:
     void sizesFromALayoutFileStayBounded();
     void formEditsEverySetting();
     void cancelChangesNothing();
-    void registeredWithItsIcon();
+    void createdByTheFactoryAtItsMinimumSize();
 
 private:
     QTemporaryDir m_dir;
@@ -777,19 +777,14 @@ void TestXYPlotWidget::cancelChangesNothing()
     QCOMPARE(plot.saveConfig(), before);
 }
 
-void TestXYPlotWidget::registeredWithItsIcon()
+// Its type name, signal kind and icon are in the factory's registration test.
+void TestXYPlotWidget::createdByTheFactoryAtItsMinimumSize()
 {
     DashboardWidgetFactory &factory = DashboardWidgetFactory::instance();
     factory.registerBuiltInTypes();
     std::unique_ptr<DashboardWidget> widget(factory.create(u"XYPlot"_s));
     QVERIFY(qobject_cast<XYPlotWidget *>(widget.get()));
-    QCOMPARE(widget->typeName(), u"XYPlot"_s);
-    QVERIFY(!widget->supportsMultipleSignals());
-    QVERIFY(!widget->usesSignals());
     QCOMPARE(widget->minimumSize(), QSize(140, 120));
-    const QImage icon = factory.iconFor(u"XYPlot"_s).pixmap(32, 32).toImage();
-    QVERIFY(!icon.isNull());
-    QCOMPARE(icon, QIcon(u":/icons/xy_plot.png"_s).pixmap(32, 32).toImage());
 }
 
 QTEST_MAIN(TestXYPlotWidget)
