@@ -334,6 +334,48 @@ qint64 walkEnd(const TrendScale &scale, int endX)
         return scale.windowEndMs();
     return scale.timeAtX(endX + walkMargin);
 }
+
+// Hands columns the drawable samples from index from on, one by one or as
+// whole runs, skipping those before notBefore, up to the window end; past
+// the end of the columns asked for (stop), one more gives the last of them
+// its join to the right. True when the walk ended there, false when the
+// samples ran out first. lastValue is the value of the last sample walked.
+bool feedColumns(const TrendHistory::Buffer &buffer, qsizetype from, qint64 notBefore, qint64 end,
+                 qint64 stop, CurveColumns &columns, double &lastValue)
+{
+    bool stopped = false;
+    buffer.walkFrom(
+        from,
+        [&](const TrendHistory::Sample &s) {
+            if (!drawable(s))
+                return true;
+            if (s.tMs > end)
+                return false;
+            if (s.tMs >= notBefore)
+                columns.addValue(s.tMs, s.value);
+            lastValue = s.value;
+            if (s.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
+            if (!run.drawable)
+                return true;
+            if (run.tMs > end)
+                return false;
+            if (run.tMs >= notBefore)
+                columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
+            lastValue = run.last;
+            if (run.tMs > stop) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        });
+    return stopped;
+}
 } // namespace
 
 void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const TrendScale &scale,
@@ -358,37 +400,8 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
         lastValue = entry->edge;
         columns.addValue(start, lastValue);
     }
-    // Past the end of the columns asked for, one more sample gives the last
-    // of them its join to the right.
-    bool stopped = false;
-    buffer.walkFrom(
-        next,
-        [&](const TrendHistory::Sample &s) {
-            if (!drawable(s))
-                return true;
-            if (s.tMs > end)
-                return false;
-            columns.addValue(s.tMs, s.value);
-            lastValue = s.value;
-            if (s.tMs > stop) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        },
-        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
-            if (!run.drawable)
-                return true;
-            if (run.tMs > end)
-                return false;
-            columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-            lastValue = run.last;
-            if (run.tMs > stop) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        });
+    const bool stopped = feedColumns(buffer, next, std::numeric_limits<qint64>::min(), end, stop,
+                                     columns, lastValue);
     // Held to the right edge.
     if (!stopped)
         columns.addAt(scale.plot().right(), lastValue);
@@ -409,35 +422,8 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
         return;
     CurveColumns columns(scale, lines, CurveColumns::Style::Step);
     columns.addValue(std::max(buffer[j].tMs, start), buffer[j].value);
-    bool stopped = false;
-    buffer.walkFrom(
-        j + 1,
-        [&](const TrendHistory::Sample &s) {
-            if (!drawable(s))
-                return true;
-            if (s.tMs > end)
-                return false;
-            if (s.tMs >= start)
-                columns.addValue(s.tMs, s.value);
-            if (s.tMs > stop) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        },
-        [&](const TrendHistory::Buffer::Run &run, qsizetype) {
-            if (!run.drawable)
-                return true;
-            if (run.tMs > end)
-                return false;
-            if (run.tMs >= start)
-                columns.add(run.tMs, run.first, run.last, run.lo, run.hi, run.hasNaN);
-            if (run.tMs > stop) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        });
+    double lastValue = 0;
+    const bool stopped = feedColumns(buffer, j + 1, start, end, stop, columns, lastValue);
     columns.finish();
     if (!stopped)
         columns.holdTo(scale.plot().right());

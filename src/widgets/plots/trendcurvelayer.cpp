@@ -44,6 +44,20 @@ int coverageRuns(double from, double to, CoverageRun runs[3])
     return n;
 }
 
+// The pixels an area in device pixels covers: runs of columns and of rows.
+struct AreaCoverage
+{
+    explicit AreaCoverage(const QRectF &device)
+        : columnRuns(coverageRuns(device.left(), device.right(), columns))
+        , rowRuns(coverageRuns(device.top(), device.bottom(), rows))
+    {}
+
+    CoverageRun columns[3];
+    CoverageRun rows[3];
+    int columnRuns;
+    int rowRuns;
+};
+
 // Each byte of a premultiplied pixel times a / 255, rounded.
 inline quint32 byteMul(quint32 x, quint32 a)
 {
@@ -120,7 +134,8 @@ void TrendCurveLayer::startPainting()
 
 void TrendCurveLayer::redrawColumns(int first, int end)
 {
-    m_drawnFirst = std::clamp(int(std::floor((first - m_origin.x()) * m_ratio)), 0, m_image.width());
+    m_drawnFirst =
+        std::clamp(int(std::floor((first - m_origin.x()) * m_ratio)), 0, m_image.width());
     m_drawnEnd =
         std::clamp(int(std::ceil((end - m_origin.x()) * m_ratio)), m_drawnFirst, m_image.width());
     for (int y = 0; y < m_height; ++y)
@@ -156,10 +171,8 @@ void TrendCurveLayer::fillCovered(const QRectF &area, QRgb premultiplied)
     const QRectF device = toDevice(area);
     if (device.isEmpty())
         return;
-    CoverageRun columns[3];
-    CoverageRun rows[3];
-    const int nc = coverageRuns(device.left(), device.right(), columns);
-    const int nr = coverageRuns(device.top(), device.bottom(), rows);
+    const AreaCoverage coverage(device);
+    const auto &[columns, rows, nc, nr] = coverage;
     for (int r = 0; r < nr; ++r) {
         for (int c = 0; c < nc; ++c) {
             const quint32 source =
@@ -243,10 +256,8 @@ void TrendCurveLayer::addSpan(const QRectF &area)
     const QRectF device = toDevice(area);
     if (device.isEmpty())
         return;
-    CoverageRun columns[3];
-    CoverageRun rows[3];
-    const int nc = coverageRuns(device.left(), device.right(), columns);
-    const int nr = coverageRuns(device.top(), device.bottom(), rows);
+    const AreaCoverage coverage(device);
+    const auto &[columns, rows, nc, nr] = coverage;
     if (!makePending(columns[0].first, columns[nc - 1].first + columns[nc - 1].count)) {
         fillCovered(area, qPremultiply(qUnpremultiply(m_curveColour)));
         return;
