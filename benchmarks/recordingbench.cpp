@@ -5,6 +5,8 @@
 #include "playback/recordinglineformat.h"
 #include "playback/recordingwriter.h"
 
+#include "common/recordinglinereference.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -63,7 +65,7 @@ void BM_FormatEightValues_Reference(benchmark::State &state)
     for (auto _ : state) {
         out.resize(0);
         for (int i = 0; i < LinesPerBatch; ++i)
-            out += RecordingLineFormat::referenceValues(i * 0.001, frames.at(i));
+            out += RecordingLineReference::values(i * 0.001, frames.at(i));
         benchmark::DoNotOptimize(out.data());
     }
     setCounters(state);

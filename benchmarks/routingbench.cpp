@@ -1,6 +1,7 @@
 // Live routing: device lines of eight values delivered by the main window to
 // a canvas of ten widgets, mapped through the definitions. Reports values
 // routed per second.
+#include "app/dashboardrouter.h"
 #include "app/polaxis.h"
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
@@ -122,6 +123,32 @@ void BM_RouteToTenOfOneKind(benchmark::State &state, const QString &type)
 BENCHMARK_CAPTURE(BM_RouteToTenOfOneKind, AnalogGauge, u"AnalogGauge"_s);
 BENCHMARK_CAPTURE(BM_RouteToTenOfOneKind, DigitalDisplay, u"DigitalDisplay"_s);
 BENCHMARK_CAPTURE(BM_RouteToTenOfOneKind, TrendPlot, u"TrendPlot"_s);
+
+// The router's table beside the walk over the canvas and every signal list
+// it stands in for: the widgets of each value of a line, looked up and
+// given the value, on the ten counting widgets above.
+void BM_ValueTargets(benchmark::State &state, bool byScan)
+{
+    DesignScene scene;
+    for (int i = 0; i < 8; ++i)
+        scene.addItem(new DashboardItem(new CountingWidget({signalNames[i] + u" : label"_s})));
+    scene.addItem(new DashboardItem(new CountingWidget(signalNames.mid(0, 4))));
+    scene.addItem(new DashboardItem(new CountingWidget(signalNames.mid(4, 4))));
+    const DashboardRouter router(&scene);
+    qint64 values = 0;
+    for (auto _ : state) {
+        for (const QString &name : signalNames) {
+            const QList<DashboardWidget *> targets =
+                byScan ? router.valueTargetsByScan(name) : router.valueTargets(name);
+            for (DashboardWidget *widget : targets)
+                widget->setValueForSignalAt(name, 1.0, 0.0);
+        }
+        values += signalNames.size();
+    }
+    state.counters["values/s"] = benchmark::Counter(double(values), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_ValueTargets, table, false);
+BENCHMARK_CAPTURE(BM_ValueTargets, scan, true);
 
 } // namespace
 

@@ -87,32 +87,3 @@ void RecordingLineFormat::appendMessage(QByteArray &out, double time, const QStr
     appendText(out, text);
     out.append('\n');
 }
-
-QByteArray RecordingLineFormat::referenceLine(QString line)
-{
-    return withoutLineBreaks(std::move(line)).toUtf8() + '\n';
-}
-
-QByteArray RecordingLineFormat::referenceValues(double time, const QMap<QString, double> &values)
-{
-    QString line = QString::number(time, 'f', 6);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        line += u' ' + it.key() + u'=' + QString::number(it.value(), 'g', 12);
-    return referenceLine(line);
-}
-
-QByteArray RecordingLineFormat::referenceState(double time, const QString &groupId,
-                                               const QString &stateId)
-{
-    return referenceLine(QString::number(time, 'f', 6) + u" ST_"_s + groupId + u'=' + stateId);
-}
-
-QByteArray RecordingLineFormat::referenceError(double time, const QString &errorId)
-{
-    return referenceLine(QString::number(time, 'f', 6) + u" ERR="_s + errorId);
-}
-
-QByteArray RecordingLineFormat::referenceMessage(double time, const QString &text)
-{
-    return referenceLine(QString::number(time, 'f', 6) + u" RAW "_s + text);
-}

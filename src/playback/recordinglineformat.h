@@ -20,11 +20,10 @@
 // carriage return or line feed inside one becomes a blank: one event is
 // always exactly one line of the file.
 //
-// The append functions are the recorder's fast path: they format into the
-// caller's buffer without a QString per number or per line, since the
-// recorder formats every line the device sends. The reference functions
-// build the same bytes the plain way, with QString::number and toUtf8; the
-// tests hold the fast path to them.
+// The functions format into the caller's buffer without a QString per
+// number or per line, since the recorder formats every line the device
+// sends; the tests hold them to lines built the plain way
+// (tests/common/recordinglinereference.h).
 class RecordingLineFormat
 {
 public:
@@ -34,11 +33,6 @@ public:
     static void appendError(QByteArray &out, double time, const QString &errorId);
     static void appendMessage(QByteArray &out, double time, const QString &text);
 
-    static QByteArray referenceValues(double time, const QMap<QString, double> &values);
-    static QByteArray referenceState(double time, const QString &groupId, const QString &stateId);
-    static QByteArray referenceError(double time, const QString &errorId);
-    static QByteArray referenceMessage(double time, const QString &text);
-
 private:
     // A UTF-16 code unit takes at most three bytes in UTF-8.
     static constexpr int MaxUtf8PerUnit = 3;
@@ -46,5 +40,4 @@ private:
     // Write into room the caller has made and return the end.
     static char *writeText(char *out, QStringView text);
     static void appendText(QByteArray &out, QStringView text);
-    static QByteArray referenceLine(QString line);
 };

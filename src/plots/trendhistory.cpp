@@ -222,39 +222,6 @@ std::optional<std::pair<double, double>> TrendHistory::visibleExtent(const QStri
     return extent;
 }
 
-std::optional<std::pair<double, double>>
-TrendHistory::visibleExtentByScan(const QStringList &bases, const QSet<QString> &hidden,
-                                  qint64 windowStartMs) const
-{
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-    bool any = false;
-    forEachShown(bases, hidden, [&](const Buffer &samples) {
-        // Whole runs at a time: a run's extent is that of its samples.
-        samples.walkFrom(
-            firstAtOrAfter(samples, windowStartMs),
-            [&](const Sample &s) {
-                if (std::isfinite(s.value)) {
-                    lo = std::min(lo, s.value);
-                    hi = std::max(hi, s.value);
-                    any = true;
-                }
-                return true;
-            },
-            [&](const Buffer::Run &run, qsizetype) {
-                if (run.lo <= run.hi) {
-                    lo = std::min(lo, run.lo);
-                    hi = std::max(hi, run.hi);
-                    any = true;
-                }
-                return true;
-            });
-    });
-    if (!any)
-        return std::nullopt;
-    return std::make_pair(lo, hi);
-}
-
 qsizetype TrendHistory::firstAtOrAfter(const Buffer &buffer, qint64 tMs)
 {
     const auto it = std::lower_bound(buffer.begin(), buffer.end(), tMs,

@@ -169,11 +169,6 @@ public:
     std::optional<std::pair<double, double>> visibleExtent(const QStringList &bases,
                                                            const QSet<QString> &hidden,
                                                            qint64 windowStartMs) const;
-    // The same by walking every visible sample: the reference visibleExtent
-    // is checked against.
-    std::optional<std::pair<double, double>> visibleExtentByScan(const QStringList &bases,
-                                                                 const QSet<QString> &hidden,
-                                                                 qint64 windowStartMs) const;
 
     // Index of the first sample at or after tMs (the count when there is none).
     static qsizetype firstAtOrAfter(const Buffer &buffer, qint64 tMs);

@@ -1,5 +1,7 @@
 #include "plots/trendhistory.h"
 
+#include "common/visibleextentscan.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -243,24 +245,25 @@ private slots:
         QTest::newRow("ties") << stores({{0, 2}, {100, 5}, {200, 5}, {300, 2}, {400, 5}});
         QTest::newRow("runs on one stamp")
             << stores({{10, 1}, {10, 9}, {10, -3}, {11, 4}, {11, 4.5}, {12, -7}});
-        QTest::newRow("not finite")
-            << stores({{0, notANumber}, {100, infinity}, {200, -infinity}, {300, 3}, {400, notANumber}, {500, -infinity}});
-        QTest::newRow("only not finite") << stores({{0, notANumber}, {100, infinity}, {200, -infinity}});
+        QTest::newRow("not finite") << stores({{0, notANumber},
+                                               {100, infinity},
+                                               {200, -infinity},
+                                               {300, 3},
+                                               {400, notANumber},
+                                               {500, -infinity}});
+        QTest::newRow("only not finite")
+            << stores({{0, notANumber}, {100, infinity}, {200, -infinity}});
         QTest::newRow("clock set back")
             << stores({{0, 1}, {2000, 8}, {2100, -1}, {500, 20}, {600, -30}, {2200, 2}});
-        QTest::newRow("trims")
-            << QList<Step>{{Step::Store, 0, 50},     {Step::Store, 400, -50},
-                           {Step::Store, 800, 10},   {Step::Prune, 1300},
-                           {Step::Store, 1500, 5},   {Step::Prune, 1900},
-                           {Step::Prune, 5000},      {Step::Store, 5100, notANumber},
-                           {Step::Store, 5200, 7}};
-        QTest::newRow("rewinds")
-            << QList<Step>{{Step::Store, 0, 1},      {Step::Store, 100, 3},
-                           {Step::Store, 200, 2},    {Step::Store, 300, 100},
-                           {Step::Store, 400, -100}, {Step::Rewind, 350},
-                           {Step::Store, 360, 2.5},  {Step::Rewind, 150},
-                           {Step::Rewind, -10},      {Step::Store, 0, 4},
-                           {Step::Store, 50, infinity},   {Step::Store, 60, 4}};
+        QTest::newRow("trims") << QList<Step>{
+            {Step::Store, 0, 50}, {Step::Store, 400, -50},         {Step::Store, 800, 10},
+            {Step::Prune, 1300},  {Step::Store, 1500, 5},          {Step::Prune, 1900},
+            {Step::Prune, 5000},  {Step::Store, 5100, notANumber}, {Step::Store, 5200, 7}};
+        QTest::newRow("rewinds") << QList<Step>{
+            {Step::Store, 0, 1},     {Step::Store, 100, 3},       {Step::Store, 200, 2},
+            {Step::Store, 300, 100}, {Step::Store, 400, -100},    {Step::Rewind, 350},
+            {Step::Store, 360, 2.5}, {Step::Rewind, 150},         {Step::Rewind, -10},
+            {Step::Store, 0, 4},     {Step::Store, 50, infinity}, {Step::Store, 60, 4}};
 
         // A long mix: noisy values with gaps in the data, repeats, stamps
         // stepping back, trims and rewinds.
@@ -276,8 +279,8 @@ private slots:
             else {
                 t += random.bounded(4) == 0 ? -random.bounded(80) : random.bounded(40);
                 const double special[] = {notANumber, infinity, -infinity, 0.0};
-                const double value = pick < 12 ? special[random.bounded(4)]
-                                               : double(random.bounded(20)) - 10.0;
+                const double value =
+                    pick < 12 ? special[random.bounded(4)] : double(random.bounded(20)) - 10.0;
                 mixed.append({Step::Store, t, value});
             }
         }
@@ -304,7 +307,7 @@ private slots:
             starts.prepend(std::numeric_limits<qint64>::min());
             for (const qint64 start : std::as_const(starts)) {
                 QCOMPARE(extentText(history.visibleExtent({u"a"_s}, {}, start)),
-                         extentText(history.visibleExtentByScan({u"a"_s}, {}, start)));
+                         extentText(visibleExtentByScan(history, {u"a"_s}, {}, start)));
             }
             starts.removeFirst();
         }
