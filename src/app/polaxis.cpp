@@ -92,6 +92,7 @@ Polaxis::Polaxis(QWidget *parent)
     statusBar()->addPermanentWidget(m_modeLabel);
     buildCentralArea();
     m_toolbars->addEditActions(m_editor->actions());
+    addAction(m_editor->selectAllAction());
     connectActions();
     connectSerial();
     connectPlayback();

@@ -58,6 +58,11 @@ CanvasEditor::CanvasEditor(DesignScene *scene, QGraphicsView *view, QObject *par
     m_paste = newAction(u"Paste"_s, {QKeySequence(Qt::CTRL | Qt::Key_V)}, this);
     m_duplicate = newAction(u"Duplicate"_s, {QKeySequence(Qt::CTRL | Qt::Key_D)}, this);
     m_delete = newAction(u"Delete"_s, {QKeySequence(Qt::Key_Delete)}, this);
+    m_selectAll = newAction(u"Select All"_s, {QKeySequence(Qt::CTRL | Qt::Key_A)}, this);
+    // Shown beside the entries of a widget's context menu too.
+    for (QAction *action : {m_copy, m_paste, m_duplicate})
+        action->setShortcutVisibleInContextMenu(true);
+    m_scene->setItemMenuActions({m_copy, m_paste, m_duplicate});
 
     connect(m_undo, &QAction::triggered, this, [this] {
         if (!editing())
@@ -75,6 +80,9 @@ CanvasEditor::CanvasEditor(DesignScene *scene, QGraphicsView *view, QObject *par
     connect(m_paste, &QAction::triggered, this, &CanvasEditor::paste);
     connect(m_duplicate, &QAction::triggered, this, &CanvasEditor::duplicateSelected);
     connect(m_delete, &QAction::triggered, this, &CanvasEditor::deleteSelected);
+    connect(m_selectAll, &QAction::triggered, this, &CanvasEditor::selectAll);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CanvasEditor::updateActions);
     connect(m_stack, &QUndoStack::canUndoChanged, this, &CanvasEditor::updateActions);
     connect(m_stack, &QUndoStack::canRedoChanged, this, &CanvasEditor::updateActions);
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &CanvasEditor::updateActions);
@@ -97,6 +105,8 @@ void CanvasEditor::applyDesignMode(bool on)
 {
     endChange(u"Edit"_s);
     m_scene->applyDesignMode(on);
+    // A drag that starts beside every widget selects those it touches.
+    m_view->setDragMode(on ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
     updateActions();
 }
 
@@ -107,9 +117,16 @@ void CanvasEditor::updateActions()
     m_undo->setEnabled(on && m_stack->canUndo());
     m_redo->setEnabled(on && m_stack->canRedo());
     m_copy->setEnabled(selected);
-    m_paste->setEnabled(on);
+    m_paste->setEnabled(on && clipboardHoldsItems());
     m_duplicate->setEnabled(selected);
     m_delete->setEnabled(selected);
+    m_selectAll->setEnabled(on);
+}
+
+bool CanvasEditor::clipboardHoldsItems() const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromLatin1(itemsMimeType));
 }
 
 void CanvasEditor::beginChange()
@@ -139,8 +156,35 @@ void CanvasEditor::clearHistory()
 DashboardItem *CanvasEditor::addWidget(const QString &typeName)
 {
     return addSelected(typeName, [this](const DashboardItem *item) {
-        return freeSpot(item->itemSize(), item);
+        if (const std::optional<QPointF> spot = freeSpot(item->itemSize(), item))
+            return *spot;
+        return crowdedSpot(item);
     });
+}
+
+QPointF CanvasEditor::crowdedSpot(const DashboardItem *ignored)
+{
+    const int grid = m_scene->gridSize();
+    const QRectF visible = m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
+    const QPointF corner(snapUp(visible.left(), grid) + grid, snapUp(visible.top(), grid) + grid);
+    QList<QPointF> corners;
+    const QList<DashboardItem *> items = m_scene->dashboardItems();
+    for (const DashboardItem *item : items) {
+        if (item != ignored)
+            corners.append(item->pos());
+    }
+    QPointF spot = m_lastCrowded ? *m_lastCrowded + QPointF(grid, grid) : corner;
+    // A view's diagonal holds only so many grid steps; past it the cascade
+    // starts again at the corner. Bounded, in case every step is taken.
+    for (qsizetype tries = 0; tries <= corners.size() + 1; ++tries) {
+        if (!visible.contains(spot + QPointF(grid, grid)))
+            spot = corner;
+        if (!corners.contains(spot))
+            break;
+        spot += QPointF(grid, grid);
+    }
+    m_lastCrowded = spot;
+    return spot;
 }
 
 DashboardItem *CanvasEditor::addWidgetAt(const QString &typeName, const QPointF &scenePos)
@@ -164,7 +208,8 @@ DashboardItem *CanvasEditor::addSelected(
     return item;
 }
 
-QPointF CanvasEditor::freeSpot(const QSizeF &size, const DashboardItem *ignored) const
+std::optional<QPointF> CanvasEditor::freeSpot(const QSizeF &size,
+                                              const DashboardItem *ignored) const
 {
     const int grid = m_scene->gridSize();
     const QRectF visible = m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
@@ -185,9 +230,7 @@ QPointF CanvasEditor::freeSpot(const QSizeF &size, const DashboardItem *ignored)
                 return spot.topLeft();
         }
     }
-    // A full view: in sight on top of others rather than out of reach, for
-    // the canvas does not scroll.
-    return QPointF(left, top);
+    return std::nullopt;
 }
 
 bool CanvasEditor::dragEvent(QGraphicsSceneDragDropEvent *event)
@@ -221,12 +264,19 @@ void CanvasEditor::selectOnPress(const QGraphicsSceneMouseEvent *event)
 {
     QGraphicsItem *hit = m_scene->itemAt(event->scenePos(), QTransform());
     auto *item = hit ? qgraphicsitem_cast<DashboardItem *>(hit->topLevelItem()) : nullptr;
-    // A press beside every item reaches the scene, which clears the
-    // selection unless Ctrl is held.
-    if (!item)
+    // A left press beside every item reaches the scene, which clears the
+    // selection unless Ctrl is held; a right one clears it here, since the
+    // scene leaves the selection to left presses.
+    if (!item) {
+        if (event->button() == Qt::RightButton)
+            m_scene->clearSelection();
         return;
+    }
     m_pressed = CanvasState::idOf(item);
-    if (event->modifiers() & Qt::ControlModifier) {
+    // A right press selects for the context menu and never deselects.
+    const bool toggles =
+        (event->modifiers() & Qt::ControlModifier) && event->button() == Qt::LeftButton;
+    if (toggles) {
         item->setSelected(!item->isSelected());
     } else if (!item->isSelected()) {
         m_scene->clearSelection();
@@ -296,9 +346,18 @@ void CanvasEditor::moveSelected(const QPointF &delta)
     endChange(u"Move"_s);
 }
 
+void CanvasEditor::selectAll()
+{
+    if (!editing())
+        return;
+    const QList<DashboardItem *> items = m_scene->dashboardItems();
+    for (DashboardItem *item : items)
+        item->setSelected(true);
+}
+
 void CanvasEditor::deleteSelected()
 {
-    if (!editing() || selectedItems().isEmpty() || !DashboardItem::confirmDeletion())
+    if (!editing() || selectedItems().isEmpty())
         return;
     beginChange();
     const QList<DashboardItem *> items = selectedItems();
@@ -394,6 +453,12 @@ bool CanvasEditor::eventFilter(QObject *watched, QEvent *event)
     case QEvent::GraphicsSceneMousePress:
     case QEvent::GraphicsSceneMouseDoubleClick: {
         auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton
+            && event->type() == QEvent::GraphicsSceneMousePress) {
+            // The widget's context menu then acts on what it selected.
+            selectOnPress(mouse);
+            m_pressed = 0;
+        }
         if (mouse->button() == Qt::LeftButton) {
             // The second press of a double-click leaves the selection as the
             // first made it.

@@ -22,10 +22,11 @@ class QKeyEvent;
 class QUndoStack;
 
 // Editing the dashboard in design mode, the way desktop drawing tools do:
-// widgets dropped from the palette, a click selection (Ctrl extends) that
-// the mouse and the arrow keys move together, Delete, copy, paste and
-// duplicate, and undo and redo of every change, the mouse's moves, resizes
-// and context-menu work included.
+// widgets dropped from the palette, a click or rubber-band selection (Ctrl
+// extends) that the mouse and the arrow keys move together, Ctrl+A, Delete,
+// copy, paste and duplicate (also from a widget's context menu, which a
+// right press selects it for), and undo and redo of every change, the
+// mouse's moves, resizes and context-menu work included.
 //
 // The editor watches the scene's events rather than the items: whatever a
 // press and its release, a context menu or a key change on the canvas is
@@ -47,20 +48,28 @@ public:
     // Undo, Redo, Copy, Paste, Duplicate and Delete, with their shortcuts,
     // for the window to place.
     QList<QAction *> actions() const;
+    // Select All (Ctrl+A), for the window to add; not a toolbar button.
+    QAction *selectAllAction() const { return m_selectAll; }
 
     // A new widget in the first free grid spot near the top left of the
-    // view, or, where the view has none, at that corner.
+    // view. Where the view has none, the widgets so added cascade from that
+    // corner, each a grid step down and right of the one before and never
+    // exactly over another, so that each one is seen to arrive.
     DashboardItem *addWidget(const QString &typeName);
     // A new widget whose corner is at the grid point nearest to scenePos.
     DashboardItem *addWidgetAt(const QString &typeName, const QPointF &scenePos);
     // Where an item of that size overlaps none: grid points scanned row by
-    // row from one grid step inside the visible area's top left.
-    QPointF freeSpot(const QSizeF &size, const DashboardItem *ignored = nullptr) const;
+    // row from one grid step inside the visible area's top left. Nothing
+    // when the view has no such spot.
+    std::optional<QPointF> freeSpot(const QSizeF &size,
+                                    const DashboardItem *ignored = nullptr) const;
 
     QList<DashboardItem *> selectedItems() const;
     void moveSelected(const QPointF &delta);
-    // After the same question as the context menu's Delete.
+    // At once: Ctrl+Z brings the widgets back. (The context menu's Delete
+    // asks first.)
     void deleteSelected();
+    void selectAll();
     void copySelected();
     // Puts the copied items one grid step down and right of where they were
     // copied, a step further for every paste of the same copy.
@@ -95,6 +104,9 @@ private:
     QJsonArray selectionAsJson() const;
     void place(const QJsonArray &objects, int steps, const QString &text);
     void updateActions();
+    bool clipboardHoldsItems() const;
+    // The next spot of the cascade addWidget() uses on a full view.
+    QPointF crowdedSpot(const DashboardItem *ignored);
 
     DesignScene *m_scene;
     QGraphicsView *m_view;
@@ -105,8 +117,10 @@ private:
     QAction *m_paste;
     QAction *m_duplicate;
     QAction *m_delete;
+    QAction *m_selectAll;
     std::optional<CanvasState> m_before; // while a change is being made
     quint64 m_pressed = 0; // the item a left press went to, 0 when none
     QByteArray m_lastPasted;             // the clipboard's items when last pasted
     int m_pasteSteps = 0;                // grid steps of the last paste of those
+    std::optional<QPointF> m_lastCrowded; // corner of the last widget added to a full view
 };

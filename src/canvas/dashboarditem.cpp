@@ -330,8 +330,17 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     QAction *toBack = menu.addAction(u"Send to Back"_s);
     QAction *forward = menu.addAction(u"Bring Forward"_s);
     QAction *backward = menu.addAction(u"Send Backward"_s);
+    if (auto *canvas = qobject_cast<DesignScene *>(scene());
+        canvas && !canvas->itemMenuActions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(canvas->itemMenuActions());
+    }
     menu.addSeparator();
     QAction *remove = menu.addAction(u"Delete"_s);
+    // Named by the key that deletes without asking, as the entry does after
+    // asking: both take the whole selection the widget belongs to.
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutVisibleInContextMenu(true);
 
     QAction *chosen = menu.exec(event->screenPos());
     event->accept();
@@ -341,10 +350,20 @@ void DashboardItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
         DashboardWidgetConfigDialog dialog(widget);
         dialog.exec();
     } else if (chosen == remove) {
-        if (!scene())
+        QGraphicsScene *canvas = scene();
+        if (!canvas || !confirmDeletion())
             return;
-        if (confirmDeletion())
-            removeFromCanvas();
+        QList<DashboardItem *> doomed{this};
+        if (isSelected()) {
+            doomed.clear();
+            const QList<QGraphicsItem *> selected = canvas->selectedItems();
+            for (QGraphicsItem *item : selected) {
+                if (auto *dashboardItem = qgraphicsitem_cast<DashboardItem *>(item))
+                    doomed.append(dashboardItem);
+            }
+        }
+        for (DashboardItem *item : std::as_const(doomed))
+            item->removeFromCanvas();
     } else if (chosen == toFront) {
         restack(Restack::ToFront);
     } else if (chosen == toBack) {

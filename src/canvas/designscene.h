@@ -7,6 +7,7 @@
 
 #include "canvas/dashboarditem.h"
 
+class QAction;
 class QGraphicsView;
 
 // The dashboard canvas. In design mode it paints a grid on the 10-unit step
@@ -44,6 +45,11 @@ public:
     // one of them right after. Off, the background is filled everywhere, the
     // plain way the other is checked against.
     void setLeavesOutCoveredBackground(bool on) { m_leavesOutCovered = on; }
+
+    // Entries a widget's context menu offers beside its own (the editor's
+    // clipboard actions); none unless set. Not owned.
+    void setItemMenuActions(const QList<QAction *> &actions) { m_itemMenuActions = actions; }
+    const QList<QAction *> &itemMenuActions() const { return m_itemMenuActions; }
 
     int gridSize() const { return m_gridSize; }
     static constexpr QColor selectionColor{255, 140, 0};
@@ -94,5 +100,6 @@ private:
 
     bool m_designMode = false;
     bool m_leavesOutCovered = true;
+    QList<QAction *> m_itemMenuActions;
     const int m_gridSize = 10;
 };

@@ -131,6 +131,12 @@ QPointF firstItemPos(const QString &path)
     return {item.value(u"x").toDouble(), item.value(u"y").toDouble()};
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QJsonArray itemsOf(const QByteArray &layout)
 {
     return QJsonDocument::fromJson(layout).object().value(u"items").toArray();
@@ -155,6 +161,7 @@ private slots:
     void helpListsTheGestures();
     void newGesturesBuildTheSameDashboard();
     void savingKeepsToTheCurrentFile();
+    void selectingAndDeletingOnTheWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -343,9 +350,6 @@ void TestWindowDesigner::newGesturesBuildTheSameDashboard()
 
         QVERIFY(g.dropType(u"AnalogGauge"_s, {100, 330}));
         DashboardItem *gauge = design.topItem();
-        whenShown<QMessageBox>([](QMessageBox *box) {
-            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-        });
         g.key(Qt::Key_Delete);
         QCOMPARE(design.window.designScene()->dashboardItems().size(), 2);
         g.key(Qt::Key_Z, Qt::ControlModifier);
@@ -455,6 +459,54 @@ void TestWindowDesigner::savingKeepsToTheCurrentFile()
     QCOMPARE(proposed.size(), 3);
     QCOMPARE(firstItemPos(second), QPointF(20, 20));
     QCOMPARE(firstItemPos(first), QPointF(20, 10));
+}
+
+// On the window: double-clicks on a full view cascade, Ctrl+A selects, a
+// right click keeps that selection for its menu's Duplicate, Delete takes
+// the copies without asking and Ctrl+Z brings them back; the saved layout
+// shows each step.
+void TestWindowDesigner::selectingAndDeletingOnTheWindow()
+{
+    DesignWindow design(m_project);
+    ViewGestures &g = design.gestures;
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    DashboardItem *full = design.topItem();
+    full->setSize({3000, 3000});
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    const auto corners = [&] {
+        QList<QPointF> result;
+        const QList<DashboardItem *> items = design.window.designScene()->dashboardItems();
+        for (const DashboardItem *item : items)
+            result.append(item->pos());
+        return result;
+    };
+    QCOMPARE(corners(), (QList<QPointF>{{30, 30}, {20, 20}, {10, 10}}));
+
+    g.key(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(design.window.canvasEditor()->selectedItems().size(), 3);
+    // A right click on a selected widget keeps the selection for its menu.
+    const QList<QString> entries = g.rightClickMenu(full, u"Duplicate"_s, {400, 400});
+    QVERIFY(entries.contains(u"Duplicate\tCtrl+D"_s));
+    QCOMPARE(corners(),
+             (QList<QPointF>{{40, 40}, {30, 30}, {20, 20}, {30, 30}, {20, 20}, {10, 10}}));
+    const QByteArray six = design.save(m_dir.filePath(u"six.json"_s));
+    QCOMPARE(itemsOf(six).size(), 6);
+
+    bool asked = false;
+    auto *watcher = whenShown<QWidget>([&asked](QWidget *shown) {
+        asked = true;
+        shown->close();
+    });
+    g.key(Qt::Key_Delete);
+    QCOMPARE(corners(), (QList<QPointF>{{30, 30}, {20, 20}, {10, 10}}));
+    g.key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(itemsOf(readAll(m_dir.filePath(u"six.json"_s))).size(), 3);
+    g.key(Qt::Key_Z, Qt::ControlModifier);
+    g.key(Qt::Key_S, Qt::ControlModifier);
+    delete watcher;
+    QVERIFY(!asked);
+    QCOMPARE(itemsOf(readAll(m_dir.filePath(u"six.json"_s))), itemsOf(six));
 }
 
 QTEST_MAIN(TestWindowDesigner)

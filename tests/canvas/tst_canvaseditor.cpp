@@ -41,6 +41,7 @@ struct EditedCanvas : Canvas
     EditedCanvas()
     {
         view.addActions(editor.actions());
+        view.addAction(editor.selectAllAction());
         editor.applyDesignMode(true);
         view.activateWindow();
     }
@@ -88,8 +89,13 @@ private slots:
     void paletteAddFindsAFreeSpot_data();
     void paletteAddFindsAFreeSpot();
     void clickSelects();
-    void deleteKeyAsksFirst_data();
-    void deleteKeyAsksFirst();
+    void deleteKeyDeletesAtOnce();
+    void rubberBandAndSelectAll();
+    void rightClickMenuActsOnTheSelection_data();
+    void rightClickMenuActsOnTheSelection();
+    void pasteWaitsForACopy();
+    void fullViewCascades_data();
+    void fullViewCascades();
     void arrowKeysMoveTheSelection_data();
     void arrowKeysMoveTheSelection();
     void dragMovesTheSelection();
@@ -248,16 +254,10 @@ void TestCanvasEditor::clickSelects()
     QCOMPARE(canvas.editor.undoStack()->count(), 1);
 }
 
-void TestCanvasEditor::deleteKeyAsksFirst_data()
+// Delete takes the selection at once, without a question; Ctrl+Z brings
+// it back as it was.
+void TestCanvasEditor::deleteKeyDeletesAtOnce()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("yes") << int(QMessageBox::Yes);
-    QTest::newRow("no") << int(QMessageBox::No);
-}
-
-void TestCanvasEditor::deleteKeyAsksFirst()
-{
-    QFETCH(int, answer);
     EditedCanvas canvas;
     QVERIFY(QTest::qWaitForWindowActive(&canvas.view));
     DashboardItem *a = canvas.probe(u"a"_s, {0, 0});
@@ -267,17 +267,182 @@ void TestCanvasEditor::deleteKeyAsksFirst()
     canvas.click(a);
     canvas.click(c, Qt::ControlModifier);
 
-    answerDeletion(QMessageBox::StandardButton(answer));
+    bool asked = false;
+    auto *watcher = whenShown<QWidget>([&asked](QWidget *shown) {
+        asked = true;
+        shown->close();
+    });
     canvas.key(Qt::Key_Delete);
-    if (answer == QMessageBox::No) {
-        QCOMPARE(canvas.scene.dashboardItems(), (QList<DashboardItem *>{c, b, a}));
-        QCOMPARE(canvas.editor.undoStack()->count(), 0);
-        return;
-    }
+    delete watcher;
+    QVERIFY(!asked);
     QCOMPARE(canvas.scene.dashboardItems(), QList<DashboardItem *>{b});
     QCOMPARE(canvas.editor.undoStack()->count(), 1);
     canvas.key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(layoutOf(canvas.scene), before);
+}
+
+// A drag beside every widget selects those the band touches, Ctrl+drag adds
+// to the selection; Ctrl+A selects all. None of it is a change to undo.
+void TestCanvasEditor::rubberBandAndSelectAll()
+{
+    EditedCanvas canvas;
+    QVERIFY(QTest::qWaitForWindowActive(&canvas.view));
+    DashboardItem *a = canvas.probe(u"a"_s, {0, 0});
+    DashboardItem *b = canvas.probe(u"b"_s, {300, 0});
+    DashboardItem *c = canvas.probe(u"c"_s, {0, 300});
+    const QJsonArray before = layoutOf(canvas.scene);
+    const auto band = [&](QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        const QPoint start = canvas.view.mapFromScene(from);
+        const QPoint end = canvas.view.mapFromScene(to);
+        QTest::mousePress(canvas.view.viewport(), Qt::LeftButton, modifiers, start);
+        QTest::mouseMove(canvas.view.viewport(), (start + end) / 2);
+        QTest::mouseMove(canvas.view.viewport(), end);
+        QTest::mouseRelease(canvas.view.viewport(), Qt::LeftButton, modifiers, end);
+        const QList<DashboardItem *> selected = canvas.editor.selectedItems();
+        return QSet<DashboardItem *>(selected.cbegin(), selected.cend());
+    };
+    QCOMPARE(band({590, 550}, {250, 100}), QSet<DashboardItem *>{b});
+    QCOMPARE(band({590, 550}, {150, 400}, Qt::ControlModifier), (QSet<DashboardItem *>{b, c}));
+    QVERIFY(canvas.framed(c));
+    QCOMPARE(band({590, 550}, {150, 400}), QSet<DashboardItem *>{c});
+    // A band over nothing clears the selection.
+    QCOMPARE(band({590, 550}, {550, 500}), QSet<DashboardItem *>{});
+
+    canvas.key(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(canvas.editor.selectedItems().size(), 3);
+    canvas.key(Qt::Key_Right);
+    QCOMPARE(a->pos(), QPointF(10, 0));
+    QCOMPARE(canvas.editor.undoStack()->count(), 1);
+    canvas.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(layoutOf(canvas.scene), before);
+
+    canvas.editor.applyDesignMode(false);
+    canvas.key(Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(canvas.scene.selectedItems().isEmpty());
+    band({590, 550}, {150, 100});
+    QVERIFY(canvas.scene.selectedItems().isEmpty());
+    QCOMPARE(layoutOf(canvas.scene), before);
+}
+
+// A right press selects the widget under it, keeping a selection it belongs
+// to; the menu's clipboard entries and its Delete, all naming their keys,
+// then act on that selection. Delete still asks.
+void TestCanvasEditor::rightClickMenuActsOnTheSelection_data()
+{
+    QTest::addColumn<bool>("withA");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList all{u"c"_s, u"b"_s, u"a"_s};
+    QTest::newRow("duplicate, selection kept")
+        << true << u"Duplicate"_s << 0 << QStringList{u"c"_s, u"a"_s, u"c"_s, u"b"_s, u"a"_s};
+    QTest::newRow("duplicate, other widget")
+        << false << u"Duplicate"_s << 0 << QStringList{u"c"_s, u"c"_s, u"b"_s, u"a"_s};
+    QTest::newRow("delete, yes") << true << u"Delete"_s << int(QMessageBox::Yes)
+                                 << QStringList{u"b"_s};
+    QTest::newRow("delete, no") << true << u"Delete"_s << int(QMessageBox::No) << all;
+    QTest::newRow("delete one, yes")
+        << false << u"Delete"_s << int(QMessageBox::Yes) << QStringList{u"b"_s, u"a"_s};
+}
+
+void TestCanvasEditor::rightClickMenuActsOnTheSelection()
+{
+    QFETCH(bool, withA);
+    QFETCH(QString, choice);
+    QFETCH(int, answer);
+    QFETCH(QStringList, after);
+    EditedCanvas canvas;
+    QVERIFY(QTest::qWaitForWindowActive(&canvas.view));
+    DashboardItem *a = canvas.probe(u"a"_s, {0, 0}, 0);
+    canvas.probe(u"b"_s, {300, 0}, 1);
+    DashboardItem *c = canvas.probe(u"c"_s, {0, 300}, 2);
+    const QJsonArray before = layoutOf(canvas.scene);
+    if (withA) {
+        canvas.click(a);
+        canvas.click(c, Qt::ControlModifier);
+    } else {
+        canvas.click(a);
+    }
+    // Dismissed, the menu leaves the selection as the press made it.
+    canvas.rightClickMenu(c, QString());
+    const QList<DashboardItem *> selected = canvas.editor.selectedItems();
+    QCOMPARE(selected, withA ? (QList<DashboardItem *>{a, c}) : QList<DashboardItem *>{c});
+    QCOMPARE(canvas.editor.undoStack()->count(), 0);
+
+    if (answer != 0)
+        answerDeletion(QMessageBox::StandardButton(answer));
+    const QList<QString> entries = canvas.rightClickMenu(c, choice);
+    QCOMPARE(entries, (QList<QString>{u"Configure Widget..."_s, u"Bring to Front"_s,
+                                      u"Send to Back"_s, u"Bring Forward"_s, u"Send Backward"_s,
+                                      u"-"_s, u"Copy\tCtrl+C"_s, u"Paste\tCtrl+V"_s,
+                                      u"Duplicate\tCtrl+D"_s, u"-"_s, u"Delete\tDel"_s}));
+
+    QStringList captions;
+    const QList<DashboardItem *> items = canvas.scene.dashboardItems();
+    for (const DashboardItem *item : items)
+        captions << static_cast<ProbeWidget *>(item->dashboardWidget())->caption;
+    QCOMPARE(captions, after);
+    const bool changed = after.size() != 3;
+    QCOMPARE(canvas.editor.undoStack()->count(), changed ? 1 : 0);
+    if (changed) {
+        canvas.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(layoutOf(canvas.scene), before);
+    }
+}
+
+// Paste stays disabled, on the toolbar and in the menu, until widgets were
+// copied.
+void TestCanvasEditor::pasteWaitsForACopy()
+{
+    QGuiApplication::clipboard()->clear();
+    EditedCanvas canvas;
+    QVERIFY(QTest::qWaitForWindowActive(&canvas.view));
+    DashboardItem *a = canvas.probe(u"a"_s, {0, 0});
+    QAction *paste = canvas.editor.actions().at(3);
+    QCOMPARE(paste->text(), u"Paste"_s);
+    QVERIFY(!paste->isEnabled());
+    canvas.rightClickMenu(a, u"Paste"_s);
+    canvas.key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(canvas.scene.dashboardItems().size(), 1);
+    QGuiApplication::clipboard()->setText(u"text"_s);
+    QVERIFY(!paste->isEnabled());
+
+    canvas.click(a);
+    canvas.key(Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(paste->isEnabled());
+    canvas.rightClickMenu(a, u"Paste"_s);
+    QCOMPARE(canvas.scene.dashboardItems().size(), 2);
+    canvas.editor.applyDesignMode(false);
+    QVERIFY(!paste->isEnabled());
+}
+
+// Double-clicks on a full view each add a widget one grid step down and
+// right of the last, stepping past any that lies exactly there.
+void TestCanvasEditor::fullViewCascades_data()
+{
+    QTest::addColumn<QList<QRectF>>("taken");
+    QTest::addColumn<QList<QPointF>>("corners");
+
+    // The view shows scene units (0, 0) to (700, 600).
+    QTest::newRow("one big widget")
+        << QList<QRectF>{{0, 0, 700, 600}} << QList<QPointF>{{10, 10}, {20, 20}, {30, 30}};
+    QTest::newRow("one in the corner")
+        << QList<QRectF>{{0, 0, 700, 600}, {10, 10, 100, 100}, {30, 30, 100, 100}}
+        << QList<QPointF>{{20, 20}, {40, 40}, {50, 50}};
+}
+
+void TestCanvasEditor::fullViewCascades()
+{
+    QFETCH(QList<QRectF>, taken);
+    QFETCH(QList<QPointF>, corners);
+    EditedCanvas canvas;
+    for (const QRectF &rect : taken)
+        canvas.add(ProbeWidget::Single, rect.topLeft(), rect.size());
+    QList<QPointF> placed;
+    for (qsizetype i = 0; i < corners.size(); ++i)
+        placed.append(canvas.editor.addWidget(u"Probe"_s)->pos());
+    QCOMPARE(placed, corners);
 }
 
 void TestCanvasEditor::arrowKeysMoveTheSelection_data()
@@ -378,7 +543,6 @@ void TestCanvasEditor::change(EditedCanvas &canvas, const QString &what,
         QVERIFY(canvas.editor.addWidget(u"Probe"_s));
     } else if (what == u"delete key") {
         canvas.click(a);
-        answerDeletion(QMessageBox::Yes);
         canvas.key(Qt::Key_Delete);
     } else if (what == u"menu delete") {
         answerDeletion(QMessageBox::Yes);

@@ -79,20 +79,52 @@ public:
     QList<QString> chooseFromMenu(const DashboardItem *item, const QString &text,
                                   QPointF local = {50, 50})
     {
-        QList<QString> texts;
-        whenShown<QMenu>([&](QMenu *menu) {
-            const QList<QAction *> actions = menu->actions();
-            for (QAction *action : actions) {
-                texts.append(action->isSeparator() ? u"-"_s : action->text());
-                if (action->text() == text)
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(action).center());
-            }
-        });
+        pickFromMenu(text);
         contextMenu(item, local);
-        return texts;
+        return m_menuTexts;
     }
 
+    // The same as a right click gives it, on the platforms whose menus
+    // open on the press: the press, the menu, then the release. Returns the
+    // entries as shown, each with a tab and its key where it names one; an
+    // empty text dismisses the menu. (Test mouse events go to the widget
+    // directly, so the toolkit does not make the menu event itself.)
+    QList<QString> rightClickMenu(const DashboardItem *item, const QString &text,
+                                  QPointF local = {50, 50})
+    {
+        pickFromMenu(text, true);
+        const QPoint pos = at(item, local);
+        QTest::mousePress(m_view->viewport(), Qt::RightButton, {}, pos);
+        contextMenu(item, local);
+        QTest::mouseRelease(m_view->viewport(), Qt::RightButton, {}, pos);
+        return m_menuTexts;
+    }
+
+private:
+    // Arms the pick; m_menuTexts fills once the menu shows, which is before
+    // the call that opens it returns.
+    void pickFromMenu(const QString &text, bool withKeys = false)
+    {
+        m_menuTexts.clear();
+        whenShown<QMenu>([this, text, withKeys](QMenu *menu) {
+            const QList<QAction *> actions = menu->actions();
+            QAction *picked = nullptr;
+            for (QAction *action : actions) {
+                QString shown = action->isSeparator() ? u"-"_s : action->text();
+                if (withKeys && !action->shortcut().isEmpty())
+                    shown += u'\t' + action->shortcut().toString(QKeySequence::NativeText);
+                m_menuTexts.append(shown);
+                if (!action->isSeparator() && action->text() == text)
+                    picked = action;
+            }
+            if (picked && picked->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picked).center());
+            else
+                menu->close();
+        });
+    }
+
+public:
     // Drags the data over the view to scenePos and drops it there, as a drag
     // from the palette would; true when the view took the drop.
     bool drop(const QMimeData &data, QPointF scenePos)
@@ -118,6 +150,7 @@ public:
 
 private:
     QGraphicsView *m_view;
+    QList<QString> m_menuTexts;
 };
 
 // A scene shown in a view at twice the scene's scale, so that mouse events
