@@ -5,9 +5,11 @@
 #include "toolbarstyle.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -112,6 +114,11 @@ void MainToolbars::fillExport(PlaybackControls *playback)
     playAction = tb->addAction(QIcon(u":/icons/play.png"_s), u"Play"_s);
     recordAction->setCheckable(true);
     playAction->setCheckable(true);
+    freezeAction = tb->addAction(u"Freeze"_s);
+    freezeAction->setCheckable(true);
+    freezeAction->setToolTip(
+        u"Freeze the plots' views; data keeps arriving and recording goes on (Space on the "
+        "canvas)"_s);
     playback->addSpeedTo(tb);
     tb->addSeparator();
 
@@ -133,8 +140,31 @@ void MainToolbars::fillExport(PlaybackControls *playback)
         row->addWidget(button);
     }
     tb->addWidget(exports);
+    addPictureButton(tb);
     tb->addSeparator();
     playback->addDefinitionsBoxTo(tb);
+}
+
+void MainToolbars::addPictureButton(QToolBar *toolbar)
+{
+    savePictureAction = new QAction(u"Save Picture"_s, this);
+    savePictureAction->setToolTip(
+        u"Save the dashboard as a picture in the project's exports folder"_s);
+    auto *formats = new QMenu(toolbar);
+    auto *group = new QActionGroup(formats);
+    QAction *png = formats->addAction(u"PNG"_s);
+    svgPictureAction = formats->addAction(u"SVG"_s);
+    for (QAction *format : {png, svgPictureAction}) {
+        format->setCheckable(true);
+        group->addAction(format);
+    }
+    png->setChecked(true);
+    auto *button = new QToolButton(toolbar);
+    button->setDefaultAction(savePictureAction);
+    button->setMenu(formats);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    button->setAutoRaise(true);
+    toolbar->addWidget(button);
 }
 
 void MainToolbars::addEditActions(const QList<QAction *> &actions)

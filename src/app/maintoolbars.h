@@ -30,6 +30,11 @@ public:
     QAction *playAction = nullptr;
     QAction *signalsAction = nullptr;
     QAction *eventsAction = nullptr;
+    // Checkable: the plots' views stand still while checked.
+    QAction *freezeAction = nullptr;
+    // Writes the dashboard as a picture in the format checked in its menu.
+    QAction *savePictureAction = nullptr;
+    QAction *svgPictureAction = nullptr; // checked: SVG, else PNG
 
     // The canvas's editing actions, after Load Layout, each tool tip naming
     // the shortcuts.
@@ -43,6 +48,8 @@ private:
     QToolBar *addStyledToolbar(const QString &title, const QString &objectName);
     void fillControls(ConnectionControls *connection);
     void fillExport(PlaybackControls *playback);
+    // "Save Picture", with its menu of formats.
+    void addPictureButton(QToolBar *toolbar);
 
     QMainWindow *m_window;
     QStyle *m_style = nullptr;

@@ -243,11 +243,18 @@ void PlaybackControls::onSliderReleased()
     m_sliderDragging = false;
     m_seekTimer->stop();
     const int value = m_pendingSliderValue >= 0 ? m_pendingSliderValue : m_positionSlider->value();
+    seekTo(targetSeconds(value));
+}
+
+void PlaybackControls::seekTo(double seconds)
+{
+    if (m_engine->isPlaying())
+        m_engine->stop();
     m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
-    const double target = targetSeconds(value);
-    m_engine->seek(target);
-    m_plotClock->moveTo(target);
+    m_engine->seek(seconds);
+    m_plotClock->moveTo(seconds);
     m_plotClock->releaseRepaints();
+    emit seeked();
     if (m_windowPlaying)
         m_engine->start();
 }

@@ -61,6 +61,10 @@ public:
 
     QSlider *positionSlider() const { return m_positionSlider; }
 
+    // Shows the recording at seconds on every widget, as releasing the
+    // slider there does (the slider follows; playing goes on from there).
+    void seekTo(double seconds);
+
 signals:
     // The definitions box was toggled: the window applies the recording's
     // definitions or the project's.
@@ -70,6 +74,8 @@ signals:
     void recordingSelected();
     // The user asked to choose a recording (the file label was clicked).
     void selectRequested();
+    // The widgets show the recording at a new position.
+    void seeked();
 
 private:
     void onSliderPressed();

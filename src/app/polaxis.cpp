@@ -2,6 +2,7 @@
 
 #include "connectioncontrols.h"
 #include "csvexportrunner.h"
+#include "dashboardpicture.h"
 #include "dashboardrouter.h"
 #include "definitionsinforce.h"
 #include "definitionsproblems.h"
@@ -29,12 +30,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -89,7 +93,11 @@ Polaxis::Polaxis(QWidget *parent)
     m_modeLabel->setObjectName(u"modeLabel"_s);
     m_definitionsProblems = new DefinitionsProblems;
     statusBar()->addPermanentWidget(m_definitionsProblems);
+    m_frozenLabel = new QLabel(u"Frozen"_s);
+    m_frozenLabel->setObjectName(u"frozenLabel"_s);
+    m_frozenLabel->hide();
     statusBar()->addPermanentWidget(m_modeLabel);
+    statusBar()->addPermanentWidget(m_frozenLabel);
     buildCentralArea();
     m_toolbars->addEditActions(m_editor->actions());
     addAction(m_editor->selectAllAction());
@@ -117,12 +125,8 @@ void Polaxis::buildCentralArea()
     row->addWidget(m_paletteList);
 
     auto *column = new QVBoxLayout;
-    m_view = new QGraphicsView(m_scene);
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scene->prepareView(m_view);
+    m_view = new QGraphicsView;
+    DashboardPicture::setUpView(m_view, m_scene);
     column->addWidget(m_view);
     row->addLayout(column);
     setCentralWidget(central);
@@ -151,6 +155,19 @@ void Polaxis::connectActions()
     connect(m_toolbars->playAction, &QAction::triggered, this, &Polaxis::playButton);
     connect(m_toolbars->signalsAction, &QAction::triggered, this, &Polaxis::exportButton);
     connect(m_toolbars->eventsAction, &QAction::triggered, this, &Polaxis::exportEventsButton);
+    connect(m_toolbars->savePictureAction, &QAction::triggered, this, &Polaxis::savePicture);
+    connect(m_toolbars->freezeAction, &QAction::toggled, this, [this](bool frozen) {
+        m_frozenLabel->setVisible(frozen);
+        applyPlotHold();
+    });
+    // Space on the canvas, where it types nothing: outside design mode only,
+    // so that it never reaches a widget being edited.
+    auto *freezeKey = new QShortcut(QKeySequence(Qt::Key_Space), m_view);
+    freezeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(freezeKey, &QShortcut::activated, this, [this] {
+        if (m_mode != Design)
+            m_toolbars->freezeAction->toggle();
+    });
 
     // Keys that work anywhere in the window.
     auto *quit = new QAction(u"Quit"_s, this);
@@ -218,6 +235,10 @@ void Polaxis::connectPlayback()
             &TrendPlotClock::moveTo);
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
+    connect(m_playback, &PlaybackControls::seeked, this, [this] {
+        m_heldBySeek = m_mode == Idle || m_mode == Design;
+        applyPlotHold();
+    });
     connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);
     connect(m_playback, &PlaybackControls::definitionsChoiceChanged, this,
             [this] { applyRecordingDefinitions(m_playback->playbackFile()); });
@@ -454,8 +475,21 @@ void Polaxis::setMode(Mode target)
         break;
     }
     m_playback->setPlaying(m_mode == Play);
+    m_heldBySeek = false;
+    applyPlotHold();
     showModeStatus(m_mode);
     updateStopAction();
+}
+
+bool Polaxis::plotsHeld() const
+{
+    return m_toolbars->freezeAction->isChecked() || m_mode == Pause || m_heldBySeek;
+}
+
+void Polaxis::applyPlotHold()
+{
+    const bool held = plotsHeld();
+    m_scene->forEachWidget<XYPlotWidget>([held](XYPlotWidget *plot) { plot->setFrozen(held); });
 }
 
 void Polaxis::showModeStatus(Mode m)
@@ -695,6 +729,32 @@ void Polaxis::updateTitle()
 void Polaxis::showHelp()
 {
     showHelpBox(this);
+}
+
+void Polaxis::savePicture()
+{
+    const QString project = projectDir();
+    const QString folder = project + u"/exports"_s;
+    if (project.isEmpty() || !QDir().mkpath(folder)) {
+        QMessageBox::warning(this, u"Save Picture"_s,
+                             u"There is no exports folder to save the picture in."_s);
+        return;
+    }
+    const auto format = m_toolbars->svgPictureAction->isChecked() ? DashboardPicture::Format::Svg
+                                                                  : DashboardPicture::Format::Png;
+    const QString path = DashboardPicture::freePath(folder, QDateTime::currentDateTime(), format);
+    if (!DashboardPicture::write(m_view, path, format)) {
+        QMessageBox::warning(this, u"Save Picture"_s,
+                             u"Could not write %1."_s.arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    statusBar()->showMessage(u"Picture saved to %1"_s.arg(QDir::toNativeSeparators(path)), 5000);
+}
+
+void Polaxis::seekTo(double seconds)
+{
+    if (ensurePlaybackLoaded())
+        m_playback->seekTo(seconds);
 }
 
 void Polaxis::closeEvent(QCloseEvent *event)

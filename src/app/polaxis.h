@@ -92,6 +92,12 @@ public:
     const SignalDefinitions *activeDefinitions() const;
     DefinitionsInForce *definitionsInForce() const { return m_definitions; }
     DesignScene *designScene() const { return m_scene; }
+    QGraphicsView *canvasView() const { return m_view; }
+    // Shows the selected recording at seconds, as a slider release there does.
+    void seekTo(double seconds);
+    // Whether the plots' views stand still: Freeze is checked, playback is
+    // paused, or a seek outside playback shows one moment of the recording.
+    bool plotsHeld() const;
     CanvasEditor *canvasEditor() const { return m_editor; }
     SerialManager *serial() const { return m_serial; }
     SignalPlaybackEngine *playbackEngine() const { return m_engine; }
@@ -117,6 +123,8 @@ public slots:
     void exportEventsButton();
     // The gestures and keys of the dashboard, with its version (F1).
     void showHelp();
+    // Writes the dashboard as shown to the project's exports folder.
+    void savePicture();
     void selectPlaybackFile();
     void updatePlaybackFileDisplay();
     // The values a replayed frame's own line sent, for the plots.
@@ -159,6 +167,8 @@ private:
     void repaintDashboardWidgets();
     // The title follows the layout file and whether the dashboard changed.
     void updateTitle();
+    // Holds or releases every plot's view as plotsHeld() says.
+    void applyPlotHold();
 
     Mode m_mode = Idle;
     DefinitionsInForce *m_definitions = nullptr;
@@ -175,8 +185,10 @@ private:
     ConnectionControls *m_connection = nullptr;
     PlaybackControls *m_playback = nullptr;
     MainToolbars *m_toolbars = nullptr;
-    QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
+    QLabel *m_modeLabel = nullptr;   // permanent: the mode, beside passing messages
     DefinitionsProblems *m_definitionsProblems = nullptr; // lines that declared nothing
+    QLabel *m_frozenLabel = nullptr; // beside the mode while Freeze is checked
+    bool m_heldBySeek = false;       // a seek outside playback shows one moment
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
     TrendPlotClock *m_plotClock = nullptr; // which clock the trend plots show

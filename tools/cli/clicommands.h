@@ -8,3 +8,5 @@ int runDefsCommand(const QStringList &arguments);
 int runParseCommand(const QStringList &arguments);
 int runExportCommand(const QStringList &arguments);
 int runRecordCommand(const QStringList &arguments);
+// Needs a QApplication (on the offscreen platform): it draws widgets.
+int runSnapshotCommand(const QStringList &arguments);

@@ -1,10 +1,11 @@
 // polaxis-cli: command-line companion of the dashboard.
 #include "clicommands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,7 @@ struct Command
     const char16_t *name;
     const char16_t *summary;
     int (*run)(const QStringList &);
+    bool draws = false; // needs widgets: runs on the offscreen platform
 };
 
 const Command commands[] = {
@@ -22,7 +24,20 @@ const Command commands[] = {
     {u"parse", u"Show the events the dashboard makes of device lines.", runParseCommand},
     {u"export", u"Write a recording's signals or events as CSV.", runExportCommand},
     {u"record", u"Record a device into a project's recordings folder.", runRecordCommand},
+    {u"snapshot", u"Draw a dashboard layout, at a moment of a recording, as PNG or SVG.",
+     runSnapshotCommand, true},
 };
+
+bool drawingCommand(int argc, char *argv[])
+{
+    if (argc < 2)
+        return false;
+    for (const Command &command : commands) {
+        if (command.draws && QString::fromLocal8Bit(argv[1]) == QString::fromUtf16(command.name))
+            return true;
+    }
+    return false;
+}
 
 void printUsage(FILE *stream)
 {
@@ -38,7 +53,15 @@ void printUsage(FILE *stream)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Drawing needs no display: pictures come out the same on a desktop, a
+    // server and CI.
+    std::unique_ptr<QCoreApplication> app;
+    if (drawingCommand(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(u"polaxis-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(POLAXIS_VERSION));
 

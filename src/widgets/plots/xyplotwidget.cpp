@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QPainter>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -89,12 +90,16 @@ void XYPlotWidget::setValueForSignalAt(const QString &name, double value, double
         m_points.setY(value, tSec);
     else
         return;
-    requestRepaint();
+    // A frozen plot keeps gathering but shows what it held.
+    if (!isFrozen())
+        requestRepaint();
 }
 
 void XYPlotWidget::clearPoints()
 {
     m_points.clear();
+    if (m_frozenPoints)
+        m_frozenPoints->clear();
     update();
 }
 
@@ -211,15 +216,80 @@ QString XYPlotWidget::title() const
     return x + u" vs "_s + y;
 }
 
-std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::ranges() const
+std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::unzoomedRanges() const
 {
-    const bool any = !m_points.isEmpty();
+    const XYPoints &points = shownPoints();
+    const bool any = !points.isEmpty();
     const bool scaleX = m_config.autoScaleX && any;
     const bool scaleY = m_config.autoScaleY && any;
     return {XYScale::axisRange(scaleX, m_config.xMin, m_config.xMax,
-                               scaleX ? m_points.xExtent() : std::nullopt),
+                               scaleX ? points.xExtent() : std::nullopt),
             XYScale::axisRange(scaleY, m_config.yMin, m_config.yMax,
-                               scaleY ? m_points.yExtent() : std::nullopt)};
+                               scaleY ? points.yExtent() : std::nullopt)};
+}
+
+std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::ranges() const
+{
+    auto [x, y] = unzoomedRanges();
+    if (m_xView)
+        x = {m_xView->lo, m_xView->hi};
+    if (m_yView)
+        y = {m_yView->lo, m_yView->hi};
+    return {x, y};
+}
+
+void XYPlotWidget::setFrozen(bool on)
+{
+    if (on == isFrozen())
+        return;
+    if (on) {
+        m_frozenPoints = m_points;
+    } else {
+        m_frozenPoints.reset();
+        m_xView.reset();
+        m_yView.reset();
+    }
+    update();
+}
+
+bool XYPlotWidget::resetView()
+{
+    if (!isZoomed())
+        return false;
+    m_xView.reset();
+    m_yView.reset();
+    update();
+    return true;
+}
+
+void XYPlotWidget::wheelEvent(QWheelEvent *event)
+{
+    const QRect plot = plotRect();
+    const int angle =
+        event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (!isFrozen() || plot.isEmpty() || angle == 0) {
+        event->ignore();
+        return;
+    }
+    const auto [baseX, baseY] = unzoomedRanges();
+    const auto [x, y] = ranges();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool onY = modifiers & Qt::ControlModifier;
+    const ViewRange bounds = onY ? ViewRange{baseY.lo, baseY.hi} : ViewRange{baseX.lo, baseX.hi};
+    const ViewRange shown = onY ? ViewRange{y.lo, y.hi} : ViewRange{x.lo, x.hi};
+    const QPointF at = event->position();
+    // The share of the axis under the pointer, from its low end.
+    const double share = onY ? (plot.bottom() - at.y()) / std::max(plot.height() - 1, 1)
+                             : (at.x() - plot.left()) / std::max(plot.width() - 1, 1);
+    ViewRange next;
+    if (modifiers & Qt::ShiftModifier)
+        next = shown.pannedBy(-ViewRange::wheelPanFraction(angle) * shown.span(), bounds);
+    else
+        next = shown.zoomedAbout(shown.lo + std::clamp(share, 0.0, 1.0) * shown.span(),
+                                 ViewRange::wheelZoomFactor(angle), bounds, bounds.span() * 1e-6);
+    (onY ? m_yView : m_xView) = next;
+    event->accept();
+    update();
 }
 
 QStringList XYPlotWidget::yLabels(const XYScale::Range &y) const
@@ -293,7 +363,7 @@ void XYPlotWidget::paintEvent(QPaintEvent *)
         return;
     }
     drawBackdrop(painter, scale, background);
-    m_pointPainter.draw(painter, scale, m_points, m_config.drawLines);
+    m_pointPainter.draw(painter, scale, shownPoints(), m_config.drawLines);
 }
 
 void XYPlotWidget::drawBackdrop(QPainter &painter, const XYScale &scale, const QColor &background)

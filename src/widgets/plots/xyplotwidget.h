@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plots/viewrange.h"
 #include "plots/xyplotconfig.h"
 #include "plots/xypoints.h"
 #include "plots/xyscale.h"
@@ -13,6 +14,7 @@
 #include <QRect>
 
 #include <array>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -51,6 +53,16 @@ public:
     // Drops the points (plot reset, new settings); the latest X and Y stay.
     void clearPoints();
 
+    // Frozen, the plot keeps drawing the points it held at that moment
+    // while new ones keep arriving in the ring, and the wheel zooms and pans
+    // its axes within what those points span (see wheelEvent). Released, it
+    // shows the live ring again at its configured ranges.
+    void setFrozen(bool on);
+    bool isFrozen() const { return m_frozenPoints.has_value(); }
+    // Back to the unzoomed ranges; false when there was nothing to undo.
+    bool resetView();
+    bool isZoomed() const { return m_xView || m_yView; }
+
     const XYPlotConfig &config() const { return m_config; }
     const XYPoints &points() const { return m_points; }
     // "<X label> vs <Y label>", each the signal's label in the project's
@@ -70,10 +82,17 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // While frozen: the wheel zooms X about the pointer, Ctrl+wheel Y,
+    // Shift+wheel pans X and Ctrl+Shift+wheel pans Y. Otherwise ignored, so
+    // that the canvas gets it as before.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
-    // The X and Y ranges of the next paint.
+    // The X and Y ranges of the next paint, and those it would have unzoomed.
     std::pair<XYScale::Range, XYScale::Range> ranges() const;
+    std::pair<XYScale::Range, XYScale::Range> unzoomedRanges() const;
+    // The points drawn: those held when frozen, else the live ring.
+    const XYPoints &shownPoints() const { return m_frozenPoints ? *m_frozenPoints : m_points; }
     QRect plotRectFor(const XYScale::Range &x, const XYScale::Range &y) const;
     QRect plotRectMeasured(const XYScale::Range &x, const XYScale::Range &y, bool titled) const;
     // The Y labels top to bottom: one per grid row, or the two ends.
@@ -97,6 +116,9 @@ private:
     QString m_yBase;
     QFont m_font;
     XYPoints m_points;
+    std::optional<XYPoints> m_frozenPoints; // while frozen: the points shown
+    std::optional<ViewRange> m_xView;       // zoomed X range, while frozen
+    std::optional<ViewRange> m_yView;
     XYPointPainter m_pointPainter;
     // What the backdrop image was drawn for: everything but the points
     // depends on nothing else.
