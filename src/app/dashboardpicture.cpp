@@ -47,6 +47,8 @@ bool DashboardPicture::write(QGraphicsView *view, const QString &path, Format fo
         svg.setOutputDevice(&file);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
+        // One unit a pixel at the 96 dots an inch that SVG viewers take.
+        svg.setResolution(96);
         svg.setTitle(u"Polaxis dashboard"_s);
         QPainter painter;
         if (!painter.begin(&svg))

@@ -168,6 +168,15 @@ void Polaxis::connectActions()
         if (m_mode != Design)
             m_toolbars->freezeAction->toggle();
     });
+    // Escape on the canvas undoes what the view tools did: the plots return
+    // to their configured views.
+    auto *escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), m_view);
+    escapeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escapeKey, &QShortcut::activated, this, [this] {
+        if (m_mode == Design)
+            return;
+        m_scene->forEachWidget<XYPlotWidget>([](XYPlotWidget *plot) { plot->resetView(); });
+    });
 
     // Keys that work anywhere in the window.
     auto *quit = new QAction(u"Quit"_s, this);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,18 @@ public:
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view));
         QTest::keyClick(m_view, key, modifiers);
+    }
+
+    // One turn of the mouse wheel over the item at local, by angle eighths
+    // of a degree (120 a notch), through the view as the window system
+    // delivers it.
+    void wheel(const DashboardItem *item, QPointF local, int angle,
+               Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint pos = at(item, local);
+        QWheelEvent event(pos, m_view->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &event);
     }
 
     void contextMenu(const DashboardItem *item, QPointF local)

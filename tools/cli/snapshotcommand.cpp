@@ -8,6 +8,7 @@
 #include "app/polaxis.h"
 #include "canvas/designscene.h"
 #include "signals/projectdefinitions.h"
+#include "widgets/consolewidget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -153,12 +154,16 @@ int runSnapshotCommand(const QStringList &arguments)
     if (!window.loadSignalDefinitions(QDir(project).filePath(u"dashboard_signals.def"_s)))
         return fail(fileProblem, messages.take());
     if (!window.loadLayoutFile(parser.value(u"layout"_s)))
-        return fail(fileProblem, messages.take());
+        return fail(fileProblem, parser.value(u"layout"_s) + u": "_s + messages.take());
     if (parser.isSet(u"play"_s)) {
         if (!window.openRecording(parser.value(u"play"_s)))
-            return fail(fileProblem, messages.take());
+            return fail(fileProblem, parser.value(u"play"_s) + u": "_s + messages.take());
         window.seekTo(at);
     }
+    // Consoles lay out what arrived on a timer of their own; the window
+    // shows it a moment later, so the picture shows it now.
+    window.designScene()->forEachWidget<ConsoleWidget>(
+        [](ConsoleWidget *console) { console->flushLines(); });
     settle();
 
     DesignScene *scene = window.designScene();
