@@ -248,8 +248,11 @@ void PlaybackControls::onSliderReleased()
 
 void PlaybackControls::seekTo(double seconds)
 {
+    // As while the slider is held: the history re-sent by the seek lands on
+    // the recording's clock and is drawn once.
     if (m_engine->isPlaying())
         m_engine->stop();
+    m_plotClock->holdRepaints();
     m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
     m_engine->seek(seconds);
     m_plotClock->moveTo(seconds);
