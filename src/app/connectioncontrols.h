@@ -33,8 +33,6 @@ public:
     // a click on Connect would; a rate of 0 keeps the current one.
     void connectTo(const QString &portName, int baudRate);
     void connectClicked();
-    // The device went away and the port is tried again until it is back.
-    bool isWaitingForDevice() const { return m_waiting; }
 
 private:
     void onSerialError(const QString &message);

@@ -90,7 +90,6 @@ public:
     QString projectDir() const;
     // The definitions that interpret incoming and replayed data now.
     const SignalDefinitions *activeDefinitions() const;
-    DefinitionsInForce *definitionsInForce() const { return m_definitions; }
     DesignScene *designScene() const { return m_scene; }
     QGraphicsView *canvasView() const { return m_view; }
     // Shows the selected recording at seconds, as a slider release there does.

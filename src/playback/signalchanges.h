@@ -33,7 +33,6 @@ public:
     }
 
     bool isEmpty() const { return m_values.isEmpty(); }
-    qsizetype changeCount() const { return m_values.size(); }
     double value(qsizetype change) const { return m_values[change]; }
 
     // Index of the change in effect at `frame`, -1 before the first one.
