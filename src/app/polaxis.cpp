@@ -578,7 +578,7 @@ void Polaxis::resetPlots()
     const QList<DashboardItem *> items = m_scene->dashboardItems();
     for (DashboardItem *item : items) {
         if (auto *xy = qobject_cast<XYPlotWidget *>(item->dashboardWidget()))
-            xy->clearPoints();
+            xy->resetPoints();
     }
 }
 

@@ -59,10 +59,19 @@ bool XYPoints::offer(double tSec)
     if (std::isnan(m_lastX) || std::isnan(m_lastY))
         return false;
     const std::optional<qint64> bucket = bucketOf(tSec);
-    if (!bucket || *bucket == m_lastBucketMs)
+    if (!bucket)
         return false;
-    store(QPointF(m_lastX, m_lastY));
+    const QPointF point(m_lastX, m_lastY);
+    if (*bucket == m_lastBucketMs) {
+        if (!m_bucketHasPoint || m_points.isEmpty())
+            return false;
+        const qsizetype newest = (m_start + m_points.size() - 1) % m_points.size();
+        m_points[newest] = point;
+        return true;
+    }
+    store(point);
     m_lastBucketMs = *bucket;
+    m_bucketHasPoint = true;
     return true;
 }
 
@@ -81,6 +90,15 @@ void XYPoints::clear()
 {
     m_points.clear();
     m_start = 0;
+    m_bucketHasPoint = false;
+}
+
+void XYPoints::reset()
+{
+    clear();
+    m_lastBucketMs = -1;
+    m_lastX = std::numeric_limits<double>::quiet_NaN();
+    m_lastY = m_lastX;
 }
 
 void XYPoints::unwrap()

@@ -26,14 +26,20 @@ public:
     explicit XYPoints(int capacity = defaultCapacity);
 
     // The latest value of one axis at tSec seconds. True when it stored a
-    // point. A value that is not a number is kept as the latest and stores
-    // no point until a number arrives for that axis; a time that is not a
-    // number stores no point either.
+    // point or changed the one its bucket stored: the values of one line
+    // arrive one after another at the same time, and the bucket's point
+    // pairs the latest X and Y of the bucket, so that a line's X goes with
+    // that line's Y whichever axis comes first. A value that is not a number is kept as the latest
+    // and stores no point until a number arrives for that axis; a time that is not a number stores
+    // no point either.
     bool setX(double value, double tSec);
     bool setY(double value, double tSec);
 
     // Drops the points; the latest values and the last bucket stay.
     void clear();
+    // Drops the points and forgets the latest values and the bucket too: a
+    // new run's first point pairs only values of that run.
+    void reset();
 
     // Clamped to 1 .. maxCapacity. Keeps the newest points that fit.
     void setCapacity(int capacity);
@@ -77,6 +83,7 @@ private:
     qsizetype m_start = 0;
     int m_capacity;
     qint64 m_lastBucketMs = -1;
+    bool m_bucketHasPoint = false; // the newest point is that of m_lastBucketMs
     double m_lastX = std::numeric_limits<double>::quiet_NaN();
     double m_lastY = std::numeric_limits<double>::quiet_NaN();
 };

@@ -15,6 +15,7 @@
 #include "widgets/errorconsolewidget.h"
 #include "widgets/messagesconsolewidget.h"
 #include "widgets/plots/trendplotwidget.h"
+#include "widgets/plots/xyplotwidget.h"
 #include "widgets/stateindicatorwidget.h"
 
 #include <QAbstractButton>
@@ -147,6 +148,10 @@ private slots:
     void everyPlayDrawsTheRecording_data();
     void everyPlayDrawsTheRecording();
     void replayStartsClean_data();
+    void xyPointsPairEachLine_data();
+    void xyPointsPairEachLine();
+    void hoverReadOutGoesWithThePointer_data();
+    void hoverReadOutGoesWithThePointer();
     void replayStartsClean();
 
 private:
@@ -683,6 +688,127 @@ void TestWindowPlayback::replayStartsClean()
     QVERIFY(pty.write("7 ERR=E9\n"));
     QTRY_COMPARE(raw.size(), 3);
     QVERIFY(consoleText(errors).endsWith(u"\n[7.000s] E9 : E9"_s));
+}
+
+// The X/Y plot pairs the X and the Y of one line, takes nothing from lines
+// that send no value, and a new replay never pairs with the last one's.
+void TestWindowPlayback::xyPointsPairEachLine_data()
+{
+    QTest::addColumn<int>("replays");
+    QTest::newRow("first play") << 1;
+    QTest::newRow("second play") << 2;
+}
+
+void TestWindowPlayback::xyPointsPairEachLine()
+{
+    QFETCH(int, replays);
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *xy = place(window, new XYPlotWidget);
+    xy->loadConfig({{u"xSignal"_s, u"a"_s}, {u"ySignal"_s, u"c"_s}});
+    QByteArray lines;
+    for (int i = 0; i <= 20; ++i) {
+        lines += QByteArray::number(i * 0.1, 'f', 6) + " a=" + QByteArray::number(i)
+                 + " c=" + QByteArray::number(10 * i) + '\n';
+        lines += QByteArray::number(i * 0.1 + 0.05, 'f', 6) + " ERR=E1\n";
+    }
+    QVERIFY(window.openRecording(recording(u"xy.rec"_s, lines)));
+    window.findChild<QDoubleSpinBox *>()->setValue(4);
+    for (int run = 1; run < replays; ++run) {
+        QSignalSpy finished(window.playbackEngine(), &SignalPlaybackEngine::playbackFinished);
+        window.playButton();
+        QVERIFY(finished.wait(10000));
+    }
+
+    playAndPause(window, 30);
+    const int valueLines = (window.playbackEngine()->currentIndex() + 1) / 2;
+    const XYPoints &points = xy->points();
+    QCOMPARE(points.size(), valueLines);
+    for (qsizetype i = 0; i < points.size(); ++i)
+        QCOMPARE(points.at(i), QPointF(i, 10 * i));
+}
+
+namespace {
+// How many pixels of the columns around x are the dark grey of the hover
+// cursor (antialiased, it covers two columns).
+int hoverPixels(TrendPlotWidget *plot, int x)
+{
+    const QImage image = plot->grab().toImage();
+    int count = 0;
+    for (int column = x - 1; column <= x; ++column) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(column, y);
+            count += c.red() == c.green() && c.green() == c.blue() && c.red() > 60 && c.red() < 170;
+        }
+    }
+    return count;
+}
+} // namespace
+
+// The read-out under the pointer leaves the plot with it, wherever the
+// pointer goes: elsewhere on the canvas, or out of the canvas view.
+void TestWindowPlayback::hoverReadOutGoesWithThePointer_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::newRow("canvas") << u"canvas"_s;
+    QTest::newRow("out of the view") << u"out"_s;
+    QTest::newRow("plot margin") << u"margin"_s;
+    QTest::newRow("dragged out with a button held") << u"drag"_s;
+    QTest::newRow("into the next plot") << u"next"_s;
+    QTest::newRow("design mode") << u"design"_s;
+    QTest::newRow("playing") << u"play"_s;
+}
+
+void TestWindowPlayback::hoverReadOutGoesWithThePointer()
+{
+    QFETCH(QString, to);
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *plot = new TrendPlotWidget;
+    plot->setSignalNames({u"a"_s});
+    auto *item = new DashboardItem(plot);
+    window.designScene()->addItem(item);
+    item->setSize({400, 300});
+    auto *next = new TrendPlotWidget;
+    next->setSignalNames({u"a"_s});
+    auto *nextItem = new DashboardItem(next);
+    window.designScene()->addItem(nextItem);
+    nextItem->setPos(item->pos() + QPointF(405, 0));
+    nextItem->setSize({300, 300});
+    window.resize(1000, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n4 a=2\n8 a=3\n")));
+    drag(window.findChild<QSlider *>(), 500);
+
+    auto *view = window.findChild<QGraphicsView *>();
+    const QRect area = plot->plotRect();
+    const QPoint inPlot(area.center().x(), area.center().y());
+    const auto onView = [&](QPoint p) { return view->mapFromScene(item->mapToScene(QPointF(p))); };
+    QTest::mouseMove(view->viewport(), onView(QPoint(700, 500)));
+    QTest::mouseMove(view->viewport(), onView(inPlot));
+    QTRY_VERIFY(hoverPixels(plot, inPlot.x()) > 10);
+
+    if (to == u"canvas")
+        QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
+    else if (to == u"margin")
+        QTest::mouseMove(view->viewport(), onView(QPoint(2, 2)));
+    else if (to == u"drag") {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onView(inPlot));
+        QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onView(QPoint(600, 100)));
+        QTest::mouseMove(view->viewport(), onView(QPoint(650, 120)));
+    } else if (to == u"next") {
+        QTest::mouseMove(view->viewport(), onView(QPoint(420, inPlot.y())));
+    } else if (to == u"design") {
+        window.designButton();
+        QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
+    } else if (to == u"play") {
+        window.playButton();
+        QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
+    } else
+        QTest::mouseMove(window.findChild<QSlider *>());
+    QTRY_COMPARE(hoverPixels(plot, inPlot.x()), 0);
 }
 
 QTEST_MAIN(TestWindowPlayback)

@@ -35,11 +35,10 @@ QList<QPointF> pointsOf(const XYPoints &points)
     return list;
 }
 
-// Stores the point (i, i): X late in the bucket of point i - 1, so that only
-// Y opens the bucket of point i, in the middle of it.
+// Stores the point (i, i): X and Y of one line, in the middle of bucket i.
 void addPoint(XYPoints &points, int i)
 {
-    points.setX(i, (i * 20 - 5) / 1000.0);
+    points.setX(i, (i * 20 + 5) / 1000.0);
     points.setY(i, (i * 20 + 5) / 1000.0);
 }
 
@@ -67,6 +66,7 @@ private slots:
     void capacityChanges_data();
     void capacityChanges();
     void clearKeepsLatestValues();
+    void resetForgetsThePair();
     void extentSkipsInfinities();
 };
 
@@ -75,19 +75,25 @@ void TestXYPoints::pairing_data()
     QTest::addColumn<QString>("events");
     QTest::addColumn<QList<QPointF>>("expected");
     // The value that opens a bucket pairs itself with the latest of the other
-    // axis; later values of that bucket only become the latest.
+    // axis; later values of that bucket change the bucket's point, so the
+    // values of one line pair whichever axis comes first.
     QTest::newRow("one bucket, then the next")
-        << u"x 1 0.000; y 2 0.005; x 3 0.010; y 4 0.025"_s << QList<QPointF>{{1, 2}, {3, 4}};
+        << u"x 1 0.000; y 2 0.005; x 3 0.010; y 4 0.025"_s << QList<QPointF>{{3, 2}, {3, 4}};
+    QTest::newRow("lines of y = 10x, x first")
+        << u"x 1 0.1; y 10 0.1; x 2 0.2; y 20 0.2; x 3 0.3; y 30 0.3"_s
+        << QList<QPointF>{{1, 10}, {2, 20}, {3, 30}};
+    QTest::newRow("lines of y = 10x, y first")
+        << u"y 10 0.1; x 1 0.1; y 20 0.2; x 2 0.2"_s << QList<QPointF>{{1, 10}, {2, 20}};
     QTest::newRow("lone x") << u"x 1 0.0; x 2 0.1; x 3 0.2"_s << QList<QPointF>{};
     QTest::newRow("lone y") << u"y 1 0.0; y 2 0.1"_s << QList<QPointF>{};
     QTest::newRow("y first") << u"y 5 1.0; x 6 1.1"_s << QList<QPointF>{{6, 5}};
     QTest::newRow("bucket edge") << u"x 1 0; y 1 0.019; y 2 0.020; y 3 0.039; y 4 0.040"_s
-                                 << QList<QPointF>{{1, 1}, {1, 2}, {1, 4}};
+                                 << QList<QPointF>{{1, 1}, {1, 3}, {1, 4}};
     QTest::newRow("every value its own bucket")
         << u"x 1 0; y 1 0.02; x 2 0.04; y 2 0.06"_s << QList<QPointF>{{1, 1}, {2, 1}, {2, 2}};
     // A seek back in playback time opens a bucket again.
     QTest::newRow("time going back")
-        << u"x 1 5.0; y 1 5.0; y 2 1.0; y 3 1.005"_s << QList<QPointF>{{1, 1}, {1, 2}};
+        << u"x 1 5.0; y 1 5.0; y 2 1.0; y 3 1.005"_s << QList<QPointF>{{1, 1}, {1, 3}};
     // Below zero the remainder keeps the sign of the time, so -19 .. 19 ms
     // share the bucket that starts at 0.
     QTest::newRow("negative times")
@@ -225,6 +231,21 @@ void TestXYPoints::clearKeepsLatestValues()
     QVERIFY(points.setX(9, 0.165));
     QVERIFY(points.setX(10, 0.185));
     QCOMPARE(pointsOf(points), (QList<QPointF>{{8, 7}, {9, 7}, {10, 7}}));
+}
+
+// A reset forgets the last pair as well: the first values after it pair
+// only with each other, never with the last run's.
+void TestXYPoints::resetForgetsThePair()
+{
+    XYPoints points = filled(10, 5);
+    points.reset();
+    QVERIFY(points.isEmpty());
+    QVERIFY(std::isnan(points.lastX()) && std::isnan(points.lastY()));
+    QCOMPARE(points.lastBucketMs(), -1);
+    QVERIFY(!points.setX(0, 0.0));
+    QVERIFY(points.isEmpty());
+    QVERIFY(points.setY(0, 0.0));
+    QCOMPARE(pointsOf(points), QList<QPointF>{QPointF(0, 0)});
 }
 
 void TestXYPoints::extentSkipsInfinities()

@@ -103,6 +103,12 @@ void XYPlotWidget::clearPoints()
     update();
 }
 
+void XYPlotWidget::resetPoints()
+{
+    m_points.reset();
+    update();
+}
+
 void XYPlotWidget::settingsChanged()
 {
     m_xBase = baseName(m_config.xSignal);

@@ -50,8 +50,11 @@ public:
     void buildConfigForm(QFormLayout *form, QWidget *parent) override;
     void applyConfigForm() override;
 
-    // Drops the points (plot reset, new settings); the latest X and Y stay.
+    // Drops the points on new settings; the latest X and Y stay.
     void clearPoints();
+    // Drops the points and the latest X and Y (the window's plot reset), so
+    // that a new run never pairs with the last one's values.
+    void resetPoints();
 
     // Frozen, the plot keeps drawing the points it held at that moment
     // while new ones keep arriving in the ring, and the wheel zooms and pans

@@ -35,11 +35,11 @@ QJsonObject fixedRanges(double lo, double hi, bool grid = false)
                        {u"yMin"_s, lo},          {u"yMax"_s, hi},        {u"showGrid"_s, grid}};
 }
 
-// Stores the point (x, y) in the 20 ms bucket of index: X late in the bucket
-// before, Y in the middle of its own, each under the plot's signal names.
+// Stores the point (x, y) in the 20 ms bucket of index, as one line sends
+// them, each under the plot's signal names.
 void addPoint(XYPlotWidget &plot, int index, double x, double y)
 {
-    plot.setValueForSignalAt(plot.config().xSignal, x, (index * 20 - 5) / 1000.0);
+    plot.setValueForSignalAt(plot.config().xSignal, x, (index * 20 + 5) / 1000.0);
     plot.setValueForSignalAt(plot.config().ySignal, y, (index * 20 + 5) / 1000.0);
 }
 
@@ -189,8 +189,9 @@ void TestXYPlotWidget::valuesBecomePoints()
                                       Q_ARG(double, 3), Q_ARG(double, 0.010)));
     // An entry carrying its label is matched by its base name.
     plot.setValueForSignalAt(u"torque : Brake torque"_s, 4, 0.025);
+    // rpm 3 came in the bucket of the first point, which it changed.
     QCOMPARE(plot.points().size(), 2);
-    QCOMPARE(plot.points().at(0), QPointF(1, 2));
+    QCOMPARE(plot.points().at(0), QPointF(3, 2));
     QCOMPARE(plot.points().at(1), QPointF(3, 4));
     QCOMPARE(plot.points().lastX(), 3.0);
 
@@ -379,8 +380,8 @@ void TestXYPlotWidget::crowdedLabelsAreLeftOut()
     const QFontMetrics metrics(font);
     int widest = 0;
     for (int d = 0; d <= 5; ++d)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::number(
-                                      804 + (hi - 804) * (d / 5.0), 'g', 6)));
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      QString::number(804 + (hi - 804) * (d / 5.0), 'g', 6)));
 
     // Runs of columns with ink below the plot, split where 4 or more are
     // blank (more than lies between the glyphs of one label): two labels run
