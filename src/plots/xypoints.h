@@ -11,9 +11,11 @@
 //
 // At most one point is stored per 20 ms of value time: the first value to
 // arrive in a slot makes the point, matched with whatever the other axis
-// last said; the rest of that slot only refresh the remembered values. A
-// fast device therefore costs no more memory or drawing than a slow one, and
-// a full ring overwrites its oldest point in place.
+// last said, and the rest of that slot move the same point, which ends as
+// the slot's last X with its last Y. A line's values all arrive at one time,
+// so they end up together. A fast device therefore costs no more memory or
+// drawing than a slow one, and a full ring overwrites its oldest point in
+// place.
 class XYPoints
 {
 public:
