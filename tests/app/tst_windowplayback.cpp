@@ -135,6 +135,7 @@ private slots:
     void pauseAndResumeKeepThePosition();
     void playFromTheEndStartsOver();
     void dragInIdleShowsThatMoment();
+    void seekRightAfterChoosingResetsGroupsNotYetSet();
     void dragDuringPlaybackResumesFromTheRelease();
     void speedBoxSetsTheRate();
     void recordingDefinitions_data();
@@ -809,6 +810,22 @@ void TestWindowPlayback::hoverReadOutGoesWithThePointer()
     } else
         QTest::mouseMove(window.findChild<QSlider *>());
     QTRY_COMPARE(hoverPixels(plot, inPlot.x()), 0);
+}
+
+void TestWindowPlayback::seekRightAfterChoosingResetsGroupsNotYetSet()
+{
+    // A seek re-sends every group the definitions in force declare, from
+    // the moment they are in force, not only once a recording was played:
+    // a group without a state yet at the new position shows none.
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *motor = place(window, new StateIndicatorWidget);
+    motor->setGroupId(u"motor"_s);
+    window.routeState(u"motor"_s, u"RUN"_s, u"Running"_s);
+    QCOMPARE(motor->stateId(), u"RUN"_s);
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n10 ST_motor=RUN\n20 a=2\n")));
+    drag(window.findChild<QSlider *>(), 100); // 2 s, before the recorded state
+    QCOMPARE(motor->stateId(), QString());
 }
 
 QTEST_MAIN(TestWindowPlayback)
