@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,5 +72,11 @@ ProjectIntroDialog::ProjectIntroDialog(QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton *newProject =
+        buttons->addButton(u"New Project\u2026"_s, QDialogButtonBox::ActionRole);
+    newProject->setObjectName(u"newProjectButton"_s);
+    newProject->setToolTip(u"Start a project in an empty or new folder, with a commented "
+                           "dashboard_signals.def to edit"_s);
+    connect(newProject, &QPushButton::clicked, this, [this] { done(NewProject); });
     layout->addWidget(buttons);
 }

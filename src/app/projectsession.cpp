@@ -3,6 +3,7 @@
 #include "projectintrodialog.h"
 
 #include "signals/projectdefinitions.h"
+#include "signals/projecttemplate.h"
 #include "signals/signaldefinitions.h"
 
 #include <QDir>
@@ -17,8 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString definitionsFileName = u"dashboard_signals.def"_s;
 
 // The project folder is written under the key "projectDir" to two per-user
 // settings stores, as the dashboard has always written it, for whatever
@@ -45,7 +44,7 @@ bool ProjectSession::hasDefinitionsFile(const QString &dir)
 {
     if (dir.isEmpty())
         return false;
-    return QFileInfo::exists(QDir(dir).filePath(definitionsFileName));
+    return QFileInfo::exists(QDir(dir).filePath(ProjectTemplate::definitionsFileName()));
 }
 
 bool ProjectSession::applyProjectFolder(const QString &dir)
@@ -57,7 +56,7 @@ bool ProjectSession::applyProjectFolder(const QString &dir)
     setProjectFolder(m_projectDir);
     QSettings(appliedOrganisation, applicationName).setValue(projectDirKey, m_projectDir);
     createProjectSubfolders();
-    if (!loadSignalDefinitions(QDir(m_projectDir).filePath(definitionsFileName)))
+    if (!loadSignalDefinitions(QDir(m_projectDir).filePath(ProjectTemplate::definitionsFileName())))
         return false;
     m_statusBar->showMessage(u"Project: %1"_s.arg(m_projectDir), 3000);
     emit titleSubjectChanged(m_projectDir);
@@ -88,7 +87,7 @@ void ProjectSession::createProjectSubfolders()
 {
     // An empty projectDir is the working directory, as QDir treats it.
     QDir dir(m_projectDir);
-    for (const QString &name : {u"recordings"_s, u"layouts"_s, u"exports"_s})
+    for (const QString &name : ProjectTemplate::subfolderNames())
         dir.mkpath(name);
 }
 
@@ -97,7 +96,16 @@ bool ProjectSession::chooseProjectFolder()
     // Loops until the user picks a folder with a definitions file or cancels.
     for (;;) {
         ProjectIntroDialog intro(m_window);
-        if (intro.exec() != QDialog::Accepted) {
+        const int choice = intro.exec();
+        if (choice == ProjectIntroDialog::NewProject) {
+            const QString dir = createNewProject();
+            if (dir.isEmpty())
+                continue;
+            if (applyProjectFolder(dir))
+                QSettings(chosenOrganisation, applicationName).setValue(projectDirKey, dir);
+            return true;
+        }
+        if (choice != QDialog::Accepted) {
             emit closeRequested();
             return false;
         }
@@ -121,6 +129,31 @@ bool ProjectSession::chooseProjectFolder()
             QSettings(chosenOrganisation, applicationName).setValue(projectDirKey, chosen);
         return true;
     }
+}
+
+QString ProjectSession::createNewProject()
+{
+    const QString start = !m_projectDir.isEmpty()
+                              ? m_projectDir
+                              : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString dir = QFileDialog::getExistingDirectory(
+        m_window, u"New Project Folder (empty or new)"_s, start, QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty())
+        return {};
+    // An empty folder only: picking the home folder by mistake must not
+    // scatter a project's folders among the user's files.
+    if (!QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        QMessageBox::warning(m_window, u"New Project"_s,
+                             u"Choose an empty folder or make a new one; this one is not "
+                             "empty:\n%1"_s.arg(dir));
+        return {};
+    }
+    QString error;
+    if (!ProjectTemplate::create(dir, &error)) {
+        QMessageBox::warning(m_window, u"New Project"_s, error);
+        return {};
+    }
+    return dir;
 }
 
 bool ProjectSession::restoreProjectFolder()

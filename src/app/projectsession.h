@@ -39,6 +39,10 @@ signals:
     void closeRequested();
 
 private:
+    // Asks for an empty or new folder and makes the template project in
+    // it; the folder, or empty after a cancel or a warning.
+    QString createNewProject();
+
     QWidget *m_window;
     QStatusBar *m_statusBar;
     QString m_projectDir;

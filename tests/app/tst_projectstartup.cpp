@@ -5,6 +5,7 @@
 #include "app/windowtitle.h"
 #include "common/modaldriver.h"
 #include "signals/projectdefinitions.h"
+#include "signals/projecttemplate.h"
 #include "signals/signaldefinitions.h"
 
 #include <QCommandLineParser>
@@ -115,6 +116,7 @@ private slots:
     void unusableOptionValues();
     void cancelEndsProgram_data();
     void cancelEndsProgram();
+    void newProjectFromWelcomeDialog();
     void definitionsProblemsInStatusBar_data();
     void definitionsProblemsInStatusBar();
 
@@ -409,6 +411,57 @@ void TestProjectStartup::cancelEndsProgram()
     QTRY_VERIFY(!window.isVisible());
     QVERIFY(window.projectDir().isEmpty());
     QVERIFY(!storedProjectDir(u"Zentrova"_s).isValid());
+}
+
+void TestProjectStartup::newProjectFromWelcomeDialog()
+{
+    QTemporaryDir root;
+    const QString busy = root.filePath(u"busy"_s);
+    writeFile(busy + u"/notes.txt"_s, "mine\n");
+    const QString fresh = root.filePath(u"fresh"_s);
+    QDir().mkpath(fresh);
+
+    Polaxis window;
+    window.show();
+    ModalDriver driver;
+    QString chooserTitle;
+    QString warning;
+    const auto pressNewProject = [](ProjectIntroDialog *dialog) {
+        dialog->findChild<QPushButton *>(u"newProjectButton"_s)->click();
+    };
+    // A folder with files in it is refused, back to the welcome dialog; a
+    // cancelled chooser goes back there too; an empty folder becomes the
+    // project.
+    driver.expect<ProjectIntroDialog>(pressNewProject);
+    driver.expect<QFileDialog>(chooseFolder(busy, &chooserTitle));
+    driver.expect<QMessageBox>([&warning](QMessageBox *box) {
+        warning = box->windowTitle() + u'|' + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    driver.expect<ProjectIntroDialog>(pressNewProject);
+    driver.expect<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
+    driver.expect<ProjectIntroDialog>(pressNewProject);
+    driver.expect<QFileDialog>(chooseFolder(fresh));
+
+    QVERIFY(settleProject(window, {}));
+    QVERIFY(driver.done());
+    QCOMPARE(chooserTitle, u"New Project Folder (empty or new)"_s);
+    QCOMPARE(warning, u"New Project|Choose an empty folder or make a new one; this one is not "
+                      "empty:\n%1"_s.arg(busy));
+    QCOMPARE(QDir(busy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"notes.txt"_s});
+
+    QCOMPARE(window.projectDir(), fresh);
+    QVERIFY(hasSubfolders(fresh));
+    QFile definitions(fresh + u"/dashboard_signals.def"_s);
+    QVERIFY(definitions.open(QIODevice::ReadOnly));
+    QCOMPARE(definitions.readAll(), ProjectTemplate::definitions());
+    QCOMPARE(firstSignal(), u"temperature"_s);
+    QCOMPARE(window.windowTitle(), emDashTitle.arg(fresh));
+    QCOMPARE(storedProjectDir(u"Zentrova"_s).toString(), fresh);
+    // It opens without a word about its definitions.
+    QVERIFY(!window.statusBar()->findChild<DefinitionsProblems *>()->isVisible());
+    QVERIFY(projectDefinitions()->ignoredLines().isEmpty());
 }
 
 void TestProjectStartup::definitionsProblemsInStatusBar_data()

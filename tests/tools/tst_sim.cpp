@@ -4,6 +4,7 @@
 #include "protocol/lineframer.h"
 #include "protocol/linesink.h"
 #include "serial/serialmanager.h"
+#include "signals/projecttemplate.h"
 #include "signals/signaldefinitions.h"
 
 #include <QElapsedTimer>
@@ -22,10 +23,10 @@ namespace {
 
 const QString demoDefs = QStringLiteral(POLAXIS_SOURCE_DIR "/examples/demo/dashboard_signals.def");
 
-QByteArray runSim(const QStringList &arguments)
+QByteArray runSim(const QStringList &arguments, const QString &defs = demoDefs)
 {
     QProcess process;
-    process.start(QStringLiteral(POLAXIS_SIM), QStringList{u"--defs"_s, demoDefs} + arguments);
+    process.start(QStringLiteral(POLAXIS_SIM), QStringList{u"--defs"_s, defs} + arguments);
     process.waitForFinished(60000);
     return process.readAllStandardOutput();
 }
@@ -51,13 +52,27 @@ struct Collected : LineSink
             range.second = std::max(range.second, it.value());
         }
     }
-    void message(double, const QString &) override { ++messages; }
+    void message(double, const QString &text) override
+    {
+        ++messages;
+        texts.insert(text);
+    }
 
     int lines = 0;
     int messages = 0;
-    QSet<QString> names, groups, states, errors;
+    QSet<QString> names, groups, states, errors, texts;
     QHash<QString, std::pair<double, double>> ranges;
 };
+
+// The events the dashboard makes of the simulator's output.
+Collected classified(const QByteArray &output)
+{
+    Collected events;
+    LineClassifier classifier(&events);
+    LineFramer framer;
+    framer.feed(output, [&](QByteArrayView line) { classifier.classifyLine(line); });
+    return events;
+}
 
 } // namespace
 
@@ -67,6 +82,8 @@ class TestSim : public QObject
 
 private slots:
     void streamsExactlyTheDeclaredSignalsStatesAndErrors();
+    void messagesFitTheDefinitions_data();
+    void messagesFitTheDefinitions();
     void seedRepeats();
     void ptyStreamReachesSerialManagerWithoutLoss();
     void refusedArguments_data();
@@ -81,10 +98,7 @@ void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
     // 60 s of device time.
     const QByteArray output =
         runSim({u"--rate"_s, u"500"_s, u"--count"_s, u"30000"_s, u"--burst"_s});
-    Collected events;
-    LineClassifier classifier(&events);
-    LineFramer framer;
-    framer.feed(output, [&](QByteArrayView line) { classifier.classifyLine(line); });
+    const Collected events = classified(output);
     QCOMPARE(events.lines, 30000);
 
     QSet<QString> declaredSignals, declaredGroups, declaredStates, declaredErrors;
@@ -100,7 +114,7 @@ void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
     QCOMPARE(events.groups, declaredGroups);
     QCOMPARE(events.states, declaredStates); // every state visited in a minute
     QVERIFY(!events.errors.isEmpty());
-    QVERIFY(events.errors.subtract(declaredErrors).isEmpty());
+    QVERIFY(QSet<QString>(events.errors).subtract(declaredErrors).isEmpty());
     QVERIFY(events.messages > 0);
 
     // Physical values stay in plausible ranges.
@@ -112,6 +126,44 @@ void TestSim::streamsExactlyTheDeclaredSignalsStatesAndErrors()
     QVERIFY(physical(u"vbat"_s).first >= 11 && physical(u"vbat"_s).second <= 15);
     QVERIFY(physical(u"throttle"_s).first >= 0 && physical(u"throttle"_s).second <= 100.5);
     QVERIFY(physical(u"rpm"_s).second > physical(u"rpm"_s).first + 1000);
+}
+
+void TestSim::messagesFitTheDefinitions_data()
+{
+    QTest::addColumn<QByteArray>("definitions");
+    QTest::addColumn<QStringList>("messages"); // every text the device may print
+
+    QTest::newRow("new project's template")
+        << ProjectTemplate::definitions()
+        << QStringList{u"self-test passed: Board temperature [degC]"_s,
+                       u"cleared: Board over temperature"_s};
+    QTest::newRow("states only: nothing to talk about")
+        << QByteArray("DASHBOARD_STATE(MODE, RUN, \"Running\")\n") << QStringList{};
+    // "=" would make a word a value or a state; a leading number a time stamp.
+    QTest::newRow("labels that would not read as text")
+        << QByteArray("DASHBOARD_SIGNAL(a, \"12 V rail\", RAW)\n"
+                      "DASHBOARD_SIGNAL(b, \"x=1\", RAW)\n")
+        << QStringList{u"self-test passed: 12 V rail"_s};
+}
+
+void TestSim::messagesFitTheDefinitions()
+{
+    QFETCH(QByteArray, definitions);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dashboard_signals.def"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(definitions);
+    file.close();
+
+    // A minute of device time: a text every few seconds.
+    const QByteArray output =
+        runSim({u"--rate"_s, u"100"_s, u"--count"_s, u"6000"_s, u"--burst"_s}, path);
+    QCOMPARE(output.count('\n'), 6000);
+    const Collected events = classified(output);
+    const QSet<QString> expected(messages.cbegin(), messages.cend());
+    QCOMPARE(events.texts, expected);
 }
 
 void TestSim::seedRepeats()

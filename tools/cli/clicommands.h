@@ -10,3 +10,4 @@ int runExportCommand(const QStringList &arguments);
 int runRecordCommand(const QStringList &arguments);
 // Needs a QApplication (on the offscreen platform): it draws widgets.
 int runSnapshotCommand(const QStringList &arguments);
+int runNewCommand(const QStringList &arguments);

@@ -26,6 +26,7 @@ const Command commands[] = {
     {u"record", u"Record a device into a project's recordings folder.", runRecordCommand},
     {u"snapshot", u"Draw a dashboard layout, at a moment of a recording, as PNG or SVG.",
      runSnapshotCommand, true},
+    {u"new", u"Make a new project folder from a commented template.", runNewCommand},
 };
 
 bool drawingCommand(int argc, char *argv[])

@@ -41,12 +41,24 @@ Range physicalRange(const SignalInfo &info)
     return {0, 100};
 }
 
-const char *const freeText[] = {
-    "bench heartbeat ok",
-    "calibration table loaded",
-    "logging cycle restarted",
-    "operator note: warm-up phase",
-};
+// Free text a device of these definitions might print now and then, built
+// from what the file declares; none for a file that declares no signal and
+// no error. A word with "=" in it would be read as a value or a state, so
+// such labels are left out; the leading words keep a label that starts with
+// a number from being taken for a time stamp.
+QList<QByteArray> messagesFor(const SignalDefinitions &defs)
+{
+    QList<QByteArray> messages;
+    for (const SignalInfo &info : defs.signalList()) {
+        if (!info.label.contains(u'='))
+            messages.append("self-test passed: " + info.label.simplified().toUtf8());
+    }
+    for (const ErrorInfo &error : defs.errorList()) {
+        if (!error.text.contains(u'='))
+            messages.append("cleared: " + error.text.simplified().toUtf8());
+    }
+    return messages;
+}
 
 } // namespace
 
@@ -79,6 +91,7 @@ SimulatedDevice::SimulatedDevice(const SignalDefinitions &defs, quint64 seed)
     }
     for (const ErrorInfo &error : defs.errorList())
         m_errors.append(error.name.toUtf8());
+    m_messages = messagesFor(defs);
     m_nextError = 4.0 + m_random.bounded(6.0);
     m_nextText = 2.0 + m_random.bounded(4.0);
 }
@@ -108,9 +121,9 @@ void SimulatedDevice::appendLine(QByteArray &out, double time, int timestampDeci
         std::snprintf(number, sizeof number, "%.*f ", timestampDecimals, time);
         out += number;
     }
-    if (time >= m_nextText) {
+    if (!m_messages.isEmpty() && time >= m_nextText) {
         m_nextText = time + 3.0 + m_random.bounded(5.0);
-        out += freeText[m_random.bounded(int(std::size(freeText)))];
+        out += m_messages.at(m_random.bounded(int(m_messages.size())));
         out += '\n';
         return;
     }

@@ -10,8 +10,8 @@
 // A made-up device for a definitions file: every declared signal as a raw
 // waveform of its own shape and period within a plausible physical range,
 // state groups cycling through their declared states every few seconds, now
-// and then a declared error and a line of free text. The same seed gives the
-// same lines.
+// and then a declared error and a line of free text about a declared signal
+// or error. The same seed gives the same lines.
 class SimulatedDevice
 {
 public:
@@ -48,6 +48,7 @@ private:
     QList<Channel> m_channels;
     QList<Group> m_groups;
     QList<QByteArray> m_errors;
+    QList<QByteArray> m_messages; // free text that fits the definitions
     double m_nextError;
     double m_nextText;
 };
