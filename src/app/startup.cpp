@@ -3,6 +3,7 @@
 #include "polaxis.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,21 @@ bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, Q
     return true;
 }
 
+QString projectOfRecording(const QString &recording)
+{
+    if (recording.isEmpty())
+        return {};
+    // Recordings live in the project's recordings folder; one copied next
+    // to its definitions works too.
+    // (Cleaned by text: ".." after a folder that does not exist leads nowhere.)
+    const QString folder = QFileInfo(recording).absolutePath();
+    for (const QString &candidate : {QDir::cleanPath(folder + u"/.."_s), folder}) {
+        if (Polaxis::hasDefinitionsFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 bool settleProject(Polaxis &window, const StartupOptions &options)
 {
     if (!options.project.isEmpty()) {
@@ -61,6 +77,8 @@ bool settleProject(Polaxis &window, const StartupOptions &options)
         window.applyProjectFolder(QFileInfo(options.def).absolutePath());
         window.loadSignalDefinitions(options.def);
         window.createProjectSubfolders();
+    } else if (const QString project = projectOfRecording(options.play); !project.isEmpty()) {
+        window.applyProjectFolder(project);
     } else {
         return window.restoreProjectFolder();
     }

@@ -161,6 +161,11 @@ void TestProjectStartup::commandLine_data()
     QTest::newRow("-d naming a file beside a project")
         << QStringList{u"-d"_s, u"@/alpha/other.def"_s} << u"alpha"_s << u"alpha/other.def"_s
         << u"other_sig"_s;
+    QTest::newRow("--play of a recording in a project's recordings folder")
+        << QStringList{u"--play"_s, u"@/alpha/recordings/run.rec"_s} << u"alpha"_s << u""_s
+        << u"alpha_sig"_s;
+    QTest::newRow("--play of a recording beside the definitions")
+        << QStringList{u"--play"_s, u"alpha/run.rec"_s} << u"alpha"_s << u""_s << u"alpha_sig"_s;
     QTest::newRow("--project without definitions")
         << QStringList{u"--project"_s, u"@/empty"_s} << u""_s << u""_s << u""_s;
 }
