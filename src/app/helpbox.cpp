@@ -1,5 +1,7 @@
 #include "helpbox.h"
 
+#include "referenceviewer.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,11 +42,23 @@ void showHelpBox(QWidget *parent)
                     "F1 shows this help.</p>"
                     "<p><b>Recording and playback</b>: connect a port, press Record and Stop; "
                     "click the file name to choose a recording, press Play; drag the slider "
-                    "to move through it.</p>"_s,
+                    "to move through it.</p>"
+                    "<p><b>Your own device</b>: the references below describe "
+                    "<code>dashboard_signals.def</code> and the lines the device sends.</p>"_s,
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::RichText);
     QPushButton *about = box.addButton(u"About Polaxis"_s, QMessageBox::HelpRole);
+    // The two formats a device's firmware must meet, to read beside the
+    // dashboard.
+    QPushButton *definitions = box.addButton(
+        ReferenceViewer::title(ReferenceViewer::Reference::Definitions), QMessageBox::ActionRole);
+    QPushButton *protocol = box.addButton(
+        ReferenceViewer::title(ReferenceViewer::Reference::LineProtocol), QMessageBox::ActionRole);
     box.exec();
+    if (box.clickedButton() == definitions)
+        ReferenceViewer::open(ReferenceViewer::Reference::Definitions, parent);
+    else if (box.clickedButton() == protocol)
+        ReferenceViewer::open(ReferenceViewer::Reference::LineProtocol, parent);
     if (box.clickedButton() == about) {
         QMessageBox::about(
             parent, u"About Polaxis"_s,
