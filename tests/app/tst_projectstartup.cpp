@@ -462,7 +462,7 @@ void TestProjectStartup::newProjectFromWelcomeDialog()
     QVERIFY(definitions.open(QIODevice::ReadOnly));
     QCOMPARE(definitions.readAll(), ProjectTemplate::definitions());
     QCOMPARE(firstSignal(), u"temperature"_s);
-    QCOMPARE(window.windowTitle(), emDashTitle.arg(fresh));
+    QCOMPARE(WindowTitle::shown(&window), emDashTitle.arg(fresh));
     QCOMPARE(storedProjectDir(u"Zentrova"_s).toString(), fresh);
     // It opens without a word about its definitions.
     QVERIFY(!window.statusBar()->findChild<DefinitionsProblems *>()->isVisible());
