@@ -40,14 +40,23 @@ bool CsvExportRunner::exportSignals(const QString &projectDir)
         QMessageBox::warning(m_window, signalsTitle, u"No signals selected."_s);
         return false;
     }
-    const QString path = chooseFile(projectDir, u"signals.csv"_s);
-    if (path.isEmpty())
-        return false;
-
     SignalsCsvExport::Options options;
     options.signalNames = dialog.selectedSignals();
     options.rateHz = dialog.sampleRate();
     options.applyMappings = dialog.applyMappings();
+    // Times far apart resample into more rows than any disk holds.
+    const qint64 rows = SignalsCsvExport::rowCount(*recording, options);
+    if (options.rateHz > 0 && rows > SignalsCsvExport::defaultMaxRows
+        && QMessageBox::question(
+               m_window, signalsTitle,
+               u"At %1 Hz the table will have %L2 rows. Export them all?"_s.arg(options.rateHz)
+                   .arg(rows),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
+    const QString path = chooseFile(projectDir, u"signals.csv"_s);
+    if (path.isEmpty())
+        return false;
     options.definitions = m_hooks.definitions();
     return save(signalsTitle, path, u"CSV exported \u2192 %1"_s,
                 [&](QIODevice &device, const Progress &progress) {

@@ -4,6 +4,7 @@
 #include "toolbarstyle.h"
 #include "trendplotclock.h"
 
+#include "playback/recordingbuilder.h"
 #include "playback/recordingreader.h"
 #include "playback/signalplaybackengine.h"
 
@@ -174,6 +175,16 @@ bool PlaybackControls::loadPlaybackFile()
         m_engine->setRecording(Recording());
         return false;
     }
+    QStringList leftOut;
+    if (recording->longLinesSkipped() > 0)
+        leftOut << u"%L1 lines longer than %2 MiB skipped"_s.arg(recording->longLinesSkipped())
+                       .arg(RecordingReader::maxLineLength / (1024 * 1024));
+    if (recording->droppedForNewNames() > 0)
+        leftOut << u"%L1 values and events of names beyond the first %L2 left out"_s
+                       .arg(recording->droppedForNewNames())
+                       .arg(RecordingBuilder::maxNames);
+    if (!leftOut.isEmpty())
+        emit readingNotice(u"%1: %2."_s.arg(info.fileName(), leftOut.join(u"; "_s)));
     m_engine->setRecording(*recording);
     m_loadedFile = info.absoluteFilePath();
     m_loadedSize = info.size();

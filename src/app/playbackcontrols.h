@@ -76,6 +76,8 @@ signals:
     void selectRequested();
     // The widgets show the recording at a new position.
     void seeked();
+    // What reading the recording left out, for the status bar.
+    void readingNotice(const QString &text);
 
 private:
     void onSliderPressed();

@@ -248,6 +248,8 @@ void Polaxis::connectPlayback()
         m_heldBySeek = m_mode == Idle || m_mode == Design;
         applyPlotHold();
     });
+    connect(m_playback, &PlaybackControls::readingNotice, this,
+            [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);
     connect(m_playback, &PlaybackControls::definitionsChoiceChanged, this,
             [this] { applyRecordingDefinitions(m_playback->playbackFile()); });

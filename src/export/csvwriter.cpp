@@ -9,6 +9,8 @@ namespace {
 // Rows are passed on in pieces of about this size: large enough that the
 // write calls cost nothing next to the formatting.
 constexpr qsizetype chunkSize = 1 << 20;
+// Formatting this much text takes well under a millisecond.
+constexpr qint64 checkpointBytes = 64 * 1024;
 
 } // namespace
 
@@ -57,6 +59,15 @@ void CsvWriter::endRow()
         flush();
 }
 
+bool CsvWriter::checkpointDue()
+{
+    const qint64 appended = m_passedOn + m_buffer.size();
+    if (appended - m_lastCheckpoint < checkpointBytes)
+        return false;
+    m_lastCheckpoint = appended;
+    return true;
+}
+
 bool CsvWriter::finish()
 {
     flush();
@@ -76,5 +87,6 @@ void CsvWriter::flush()
         rest += written;
         left -= written;
     }
+    m_passedOn += m_buffer.size();
     m_buffer.resize(0); // keeps the capacity for the next rows
 }

@@ -35,11 +35,18 @@ public:
     // Writes what is left. False when any write failed.
     bool finish();
     bool hasFailed() const { return m_failed; }
+    // True once about every 64 KiB of text since it last said so: when a
+    // long export looks at hasFailed() and at its cancel. Counted in bytes,
+    // not rows, so that a full disk or a Cancel is noticed within a moment
+    // however wide the rows are.
+    bool checkpointDue();
 
 private:
     void flush();
 
     QIODevice &m_device;
     QByteArray m_buffer;
+    qint64 m_passedOn = 0;       // bytes handed to the device so far
+    qint64 m_lastCheckpoint = 0; // bytes appended when checkpointDue() last said so
     bool m_failed = false;
 };

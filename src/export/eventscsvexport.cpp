@@ -5,12 +5,7 @@
 #include "protocol/numbertext.h"
 #include "signals/signaldefinitions.h"
 
-namespace {
-
-// Progress is reported, and cancelling noticed, after this many rows.
-constexpr int progressRows = 4096;
-
-} // namespace
+namespace {} // namespace
 
 bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions *definitions,
                             QIODevice &device, const Progress &progress)
@@ -56,7 +51,7 @@ bool EventsCsvExport::write(const Recording &recording, const SignalDefinitions 
             break;
         }
         writer.endRow();
-        if ((index + 1) % progressRows == 0
+        if (writer.checkpointDue()
             && (writer.hasFailed() || (progress && !progress(event.frame + 1, frames))))
             return false;
     }

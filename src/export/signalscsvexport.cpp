@@ -13,9 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Progress is reported, and cancelling noticed, after this many rows.
-constexpr int progressRows = 4096;
-
 bool mappingsApply(const SignalsCsvExport::Options &options)
 {
     return options.applyMappings && options.definitions;
@@ -83,7 +80,8 @@ public:
                                             : column.valueAt(frame));
         }
         m_writer.endRow();
-        if (++m_rows % progressRows != 0)
+        ++m_rows;
+        if (!m_writer.checkpointDue())
             return true;
         return !m_writer.hasFailed()
                && (!m_progress || m_progress(int(qMin<qint64>(m_rows, m_total)), m_total));
@@ -96,20 +94,6 @@ private:
     const SignalsCsvExport::Progress &m_progress;
     qint64 m_rows = 0;
 };
-
-// About how many rows a resampled table gets: one per step from the first
-// frame's time to the latest one. Progress counts rows, since a long table
-// may come from two frames far apart.
-int resampledRowEstimate(const Recording &recording, double rateHz)
-{
-    if (recording.isEmpty())
-        return 0;
-    double latest = recording.timeSec(0);
-    for (int frame = 1; frame < recording.frameCount(); ++frame)
-        latest = qMax(latest, recording.timeSec(frame));
-    const double rows = std::floor((latest - recording.timeSec(0)) * rateHz) + 1;
-    return rows < std::numeric_limits<int>::max() ? int(rows) : std::numeric_limits<int>::max();
-}
 
 bool writeNativeRows(const Recording &recording, RowSink &sink)
 {
@@ -149,6 +133,18 @@ bool writeResampledRows(const Recording &recording, double rateHz, RowSink &sink
 
 } // namespace
 
+qint64 SignalsCsvExport::rowCount(const Recording &recording, const Options &options)
+{
+    if (options.rateHz <= 0.0 || recording.isEmpty())
+        return recording.frameCount();
+    double latest = recording.timeSec(0);
+    for (int frame = 1; frame < recording.frameCount(); ++frame)
+        latest = qMax(latest, recording.timeSec(frame));
+    const double rows = std::floor((latest - recording.timeSec(0)) * options.rateHz) + 1;
+    // Beyond 2^62 rows the count no longer matters, only that it is huge.
+    return rows < 0x1p62 ? qint64(rows) : qint64(1) << 62;
+}
+
 QStringList SignalsCsvExport::columnTitles(const Options &options)
 {
     if (!mappingsApply(options))
@@ -174,9 +170,10 @@ bool SignalsCsvExport::write(const Recording &recording, const Options &options,
 
     std::vector<Column> columns = makeColumns(recording, options);
     const bool resampled = options.rateHz > 0.0;
-    RowSink sink(writer, columns,
-                 resampled ? resampledRowEstimate(recording, options.rateHz)
-                           : recording.frameCount(),
+    // Progress counts rows, since a long table may come from two frames far
+    // apart.
+    const qint64 rows = rowCount(recording, options);
+    RowSink sink(writer, columns, int(qMin<qint64>(rows, std::numeric_limits<int>::max())),
                  progress);
     const bool complete = resampled ? writeResampledRows(recording, options.rateHz, sink)
                                     : writeNativeRows(recording, sink);

@@ -28,6 +28,17 @@ public:
     // recorded line, or per sample time); returning false cancels.
     using Progress = std::function<bool(int done, int total)>;
 
+    // Resampled tables above this many rows are refused unless the user
+    // asks for them: a recording with times 0 and 1e15 s would otherwise
+    // write for ever at 1 Hz.
+    static constexpr qint64 defaultMaxRows = 10'000'000;
+
+    // How many data rows the table gets, known before the first is written:
+    // one per recorded line, or one per sample time from the first frame's
+    // time to the latest (the sample times add up rounding, so that count
+    // may be one off).
+    static qint64 rowCount(const Recording &recording, const Options &options);
+
     // The header cells after "time": the signal name, or with mappings on
     // the signal's label (its name when it has none) followed by "(mapped)".
     static QStringList columnTitles(const Options &options);

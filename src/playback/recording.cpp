@@ -37,6 +37,16 @@ double Recording::maxTimestamp() const
     return d->maxTimestamp;
 }
 
+qint64 Recording::longLinesSkipped() const
+{
+    return d->longLinesSkipped;
+}
+
+qint64 Recording::droppedForNewNames() const
+{
+    return d->droppedForNewNames;
+}
+
 bool Recording::timesNeverDecrease() const
 {
     return d->timesNeverDecrease;

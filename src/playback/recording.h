@@ -58,6 +58,13 @@ public:
     QStringList messages(int frame) const;
     PlaybackFrame frame(int frame) const;
 
+    // Lines the reader skipped as too long to be recording lines.
+    qint64 longLinesSkipped() const;
+    // Values and events left out because they named a signal, or a state
+    // group, state or error id, first met after RecordingBuilder::maxNames
+    // others of its kind.
+    qint64 droppedForNewNames() const;
+
     // The first frame, in file order, whose time is not before t;
     // frameCount() if none. Bisects when times never decrease, else scans.
     int firstFrameAtOrAfter(double t) const;

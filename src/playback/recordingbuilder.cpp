@@ -25,6 +25,8 @@ void RecordingBuilder::addFrame(double timeSec, bool countsTowardsMaximum)
     if (!times.empty() && timeSec < times.back())
         m_data->timesNeverDecrease = false;
     times.push_back(timeSec);
+    if (timeSec != 0.0)
+        m_holdsRecordingLine = true;
     if (countsTowardsMaximum)
         m_data->maxTimestamp = std::max(m_data->maxTimestamp, timeSec);
 }
@@ -35,6 +37,8 @@ int RecordingBuilder::signalSlot(const QString &name)
     if (it != m_slots.cend())
         return *it;
     const int slot = int(m_data->signalNames.size());
+    if (slot >= maxNames)
+        return -1;
     m_data->signalNames.append(name);
     m_data->changes.emplace_back();
     m_slots.insert(name, slot);
@@ -43,7 +47,9 @@ int RecordingBuilder::signalSlot(const QString &name)
 
 void RecordingBuilder::setValue(const QString &name, double value)
 {
+    m_holdsRecordingLine = true;
     const qsizetype position = m_position++;
+    int slot = -1;
     if (position < m_slotsByPosition.size()) {
         QPair<QString, int> &cached = m_slotsByPosition[position];
         // The parser hands out the very same string line after line.
@@ -52,13 +58,16 @@ void RecordingBuilder::setValue(const QString &name, double value)
             || cached.first == name;
         if (!same)
             cached = {name, signalSlot(name)};
-        setValue(cached.second, value);
-        return;
+        slot = cached.second;
+    } else {
+        slot = signalSlot(name);
+        if (position == m_slotsByPosition.size() && position < MaxCachedPositions)
+            m_slotsByPosition.append({name, slot});
     }
-    const int slot = signalSlot(name);
-    if (position == m_slotsByPosition.size() && position < MaxCachedPositions)
-        m_slotsByPosition.append({name, slot});
-    setValue(slot, value);
+    if (slot < 0)
+        ++m_data->droppedForNewNames;
+    else
+        setValue(slot, value);
 }
 
 void RecordingBuilder::setValue(int slot, double value)
@@ -70,16 +79,28 @@ void RecordingBuilder::setValue(int slot, double value)
 
 void RecordingBuilder::addState(const QString &groupId, const QString &stateId)
 {
-    m_pendingStates.append({intern(groupId), intern(stateId)});
+    m_holdsRecordingLine = true;
+    const int group = intern(groupId);
+    const int state = group < 0 ? -1 : intern(stateId);
+    if (state < 0)
+        ++m_data->droppedForNewNames;
+    else
+        m_pendingStates.append({group, state});
 }
 
 void RecordingBuilder::addError(const QString &errorId)
 {
-    m_pendingErrors.append(intern(errorId));
+    m_holdsRecordingLine = true;
+    const int error = intern(errorId);
+    if (error < 0)
+        ++m_data->droppedForNewNames;
+    else
+        m_pendingErrors.append(error);
 }
 
 void RecordingBuilder::addMessage(const QString &text)
 {
+    m_holdsRecordingLine = true;
     // Messages rarely repeat; they are stored as they come, not interned.
     m_pendingMessages.append(int(m_data->strings.size()));
     m_data->strings.append(text);
@@ -90,11 +111,18 @@ int RecordingBuilder::frameCount() const
     return int(m_data->times.size());
 }
 
+void RecordingBuilder::setLongLinesSkipped(qint64 lines)
+{
+    m_data->longLinesSkipped = lines;
+}
+
 int RecordingBuilder::intern(const QString &text)
 {
     const auto it = m_ids.constFind(text);
     if (it != m_ids.cend())
         return *it;
+    if (m_ids.size() >= maxNames)
+        return -1;
     const int index = int(m_data->strings.size());
     m_data->strings.append(text);
     m_ids.insert(text, index);
@@ -148,6 +176,7 @@ Recording RecordingBuilder::finish()
     m_slots.clear();
     m_slotsByPosition.clear();
     m_position = 0;
+    m_holdsRecordingLine = false;
     m_ids.clear();
     return recording;
 }

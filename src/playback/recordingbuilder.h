@@ -19,6 +19,13 @@ struct RecordingData;
 class RecordingBuilder : public RecordingLineSink
 {
 public:
+    // Distinct signal names, and distinct group, state and error ids, that a
+    // recording keeps. A device on the wrong baud rate invents a new name
+    // with nearly every token; past the bound the values and events of new
+    // names are dropped and counted, so that memory follows the file's size
+    // instead of many times it.
+    static constexpr int maxNames = 65536;
+
     RecordingBuilder();
     ~RecordingBuilder() override;
 
@@ -28,7 +35,7 @@ public:
 
     // Sets a signal's carried value from the current frame on. A signal's
     // index stays valid for the builder's life; setValue(int) spares the
-    // name lookup.
+    // name lookup. -1 for a new name past maxNames.
     int signalSlot(const QString &name);
     void setValue(int slot, double value);
     void setValue(const QString &name, double value) override;
@@ -38,6 +45,11 @@ public:
     void addMessage(const QString &text) override;
 
     int frameCount() const;
+    // Whether any line so far held a time other than 0, a value, a state,
+    // an error or a message: garbage gives frames too, all empty and at 0.
+    bool holdsRecordingLine() const { return m_holdsRecordingLine; }
+    // Kept with the recording for the reader's callers to report.
+    void setLongLinesSkipped(qint64 lines);
 
     // The recording built so far; the builder starts empty again.
     Recording finish();
@@ -52,7 +64,8 @@ private:
     // name the same signals in the same order, so a comparison with the
     // name at the same position usually spares the hash lookup.
     QList<QPair<QString, int>> m_slotsByPosition;
-    int m_position = 0;        // of the next value on the current line
+    int m_position = 0; // of the next value on the current line
+    bool m_holdsRecordingLine = false;
     QHash<QString, int> m_ids; // group, state and error ids -> index into strings
     // The current frame's events, kept apart by kind until the frame ends.
     QList<QPair<int, int>> m_pendingStates;

@@ -36,4 +36,7 @@ struct RecordingData
     // By frame; within a frame the states, then the errors, then the
     // messages, each kind in line order.
     std::vector<Event> events;
+    // What reading left out (see Recording).
+    qint64 longLinesSkipped = 0;
+    qint64 droppedForNewNames = 0;
 };

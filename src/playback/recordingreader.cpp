@@ -28,14 +28,33 @@ std::optional<Recording> RecordingReader::read(QIODevice &device, const Progress
 {
     RecordingBuilder builder;
     RecordingLineParser parser(builder);
-    if (!readLines(device, progress, [&](QByteArrayView line) { parser.parseLine(line); }))
+    qint64 skipped = 0;
+    if (!readLines(
+            device, progress, [&](QByteArrayView line) { parser.parseLine(line); }, &skipped))
         return std::nullopt;
-    return builder.finish();
+    // A file of garbage (a binary picked by mistake) is no recording, though
+    // each of its lines would give an empty frame at 0.
+    RecordingBuilder empty;
+    RecordingBuilder &result = builder.holdsRecordingLine() ? builder : empty;
+    result.setLongLinesSkipped(skipped);
+    return result.finish();
 }
 
 bool RecordingReader::readLines(QIODevice &device, const Progress &progress,
-                                const std::function<void(QByteArrayView)> &parse)
+                                const std::function<void(QByteArrayView)> &parse,
+                                qint64 *longLinesSkipped)
 {
+    qint64 skipped = 0;
+    bool skipping = false; // inside a line already counted as too long
+    const auto take = [&](QByteArrayView line) {
+        if (skipping)
+            skipping = false; // the end of the long line
+        else if (line.size() > maxLineLength)
+            ++skipped;
+        else
+            parse(line);
+    };
+
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
         return false;
     if (!device.isReadable())
@@ -61,13 +80,21 @@ bool RecordingReader::readLines(QIODevice &device, const Progress &progress,
         qsizetype begin = 0;
         for (qsizetype end, from = kept; (end = chunk.indexOf('\n', from)) >= 0;
              begin = from = end + 1)
-            parse(chunk.sliced(begin, end - begin));
+            take(chunk.sliced(begin, end - begin));
         buffer.remove(0, begin); // the start of a line the next chunk ends
+        if (buffer.size() > maxLineLength) {
+            if (!skipping)
+                ++skipped;
+            skipping = true;
+            buffer.clear();
+        }
 
         if (progress && !progress(bytesRead, total))
             return false;
     }
     if (!buffer.isEmpty())
-        parse(buffer);
+        take(buffer);
+    if (longLinesSkipped)
+        *longLinesSkipped = skipped;
     return true;
 }

@@ -134,6 +134,8 @@ private slots:
     void cancelledSilently();
     void failedWriteKeepsOldFile();
     void progressCancelLeavesNoFile();
+    void hugeResampledTableAsksFirst_data();
+    void hugeResampledTableAsksFirst();
 
 private:
     CsvExportRunner::Hooks hooks();
@@ -442,12 +444,12 @@ void TestCsvExportRunner::failedWriteKeepsOldFile()
 
 void TestCsvExportRunner::progressCancelLeavesNoFile()
 {
-    // Ten thousand seconds at 1000 Hz: ten million rows, far longer than
+    // Nine thousand seconds at 1000 Hz: nine million rows, far longer than
     // the click on Cancel takes.
     RecordingBuilder builder;
     builder.addFrame(0.0);
     builder.setValue(u"x"_s, 1);
-    builder.addFrame(10000.0);
+    builder.addFrame(9000.0);
     builder.setValue(u"x"_s, 2);
     m_recording = builder.finish();
     m_runner->setProgressDelay(0);
@@ -467,6 +469,50 @@ void TestCsvExportRunner::progressCancelLeavesNoFile()
     QVERIFY(runPendingEvents());
     QVERIFY(!shownModalWidget()); // no message after a cancel
     QVERIFY(m_status.isEmpty());
+    QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList());
+}
+
+void TestCsvExportRunner::hugeResampledTableAsksFirst_data()
+{
+    QTest::addColumn<double>("lastTime");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("10,000,001 rows") << 10000.0 << true;
+    QTest::newRow("just under ten million rows") << 9999.99 << false;
+}
+
+// Times far apart would fill the disk at a modest rate: above ten million
+// rows the export asks first, and No ends it before the file is chosen.
+void TestCsvExportRunner::hugeResampledTableAsksFirst()
+{
+    QFETCH(double, lastTime);
+    QFETCH(bool, asked);
+
+    RecordingBuilder builder;
+    builder.addFrame(0.0);
+    builder.setValue(u"x"_s, 1);
+    builder.addFrame(lastTime);
+    builder.setValue(u"x"_s, 2);
+    m_recording = builder.finish();
+
+    QString question;
+    SaveDialog saveDialog;
+    m_driver->expect<ExportCsvDialog>(choose({{u"x"_s}, 1000.0}));
+    if (asked) {
+        m_driver->expect<QMessageBox>([&question](QMessageBox *box) {
+            question = box->windowTitle() + u": "_s + box->text();
+            box->button(QMessageBox::No)->click();
+        });
+    } else {
+        m_driver->expect<QFileDialog>(saveAs(QString(), &saveDialog));
+    }
+    QVERIFY(!m_runner->exportSignals(m_project));
+    QVERIFY(waitForDriver());
+    if (asked)
+        QCOMPARE(question, u"Export CSV: At 1000 Hz the table will have 10,000,001 rows. Export "
+                           "them all?"_s);
+    QTest::qWait(50);
+    QVERIFY(!shownModalWidget());
     QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList());
 }
 

@@ -140,6 +140,8 @@ private slots:
     void hugeTimesEndTheTable();
     void cancelAndFailedWrites_data();
     void cancelAndFailedWrites();
+    void checksComeByBytesNotRows_data();
+    void checksComeByBytesNotRows();
 };
 
 void TestCsvExports::signalsFixtures_data()
@@ -283,6 +285,59 @@ void TestCsvExports::cancelAndFailedWrites()
         // Nothing is written after the first failed piece.
         QCOMPARE(refusing.attempts, 1);
     }
+}
+
+void TestCsvExports::checksComeByBytesNotRows_data()
+{
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<int>("columns"); // signals on the first line, or bytes per message
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("signals, narrow") << false << 1 << 100000;
+    QTest::newRow("signals, 5000 columns") << false << 5000 << 2000;
+    QTest::newRow("events, 20 KB messages") << true << 20000 << 2000;
+}
+
+// A Cancel, and a failed write, are noticed after a bounded amount of text
+// whatever a row holds: an export of wide rows onto a full disk must not
+// format for minutes before it looks.
+void TestCsvExports::checksComeByBytesNotRows()
+{
+    QFETCH(bool, events);
+    QFETCH(int, columns);
+    QFETCH(int, frames);
+
+    RecordingBuilder builder;
+    for (int f = 0; f < frames; ++f) {
+        builder.addFrame(f);
+        if (events) {
+            builder.addMessage(QString(columns, u'm'));
+        } else if (f == 0) {
+            for (int c = 0; c < columns; ++c)
+                builder.setValue(u"s%1"_s.arg(c), 1);
+        }
+    }
+    const Recording recording = builder.finish();
+    SignalsCsvExport::Options options;
+    options.signalNames = recording.signalNames();
+    const auto write = [&](QIODevice &device, const SignalsCsvExport::Progress &progress) {
+        return events ? EventsCsvExport::write(recording, nullptr, device, progress)
+                      : SignalsCsvExport::write(recording, options, device, progress);
+    };
+    const qsizetype bytesPerRow =
+        exported([&](QIODevice &d) { return write(d, {}); }).size() / frames;
+
+    int firstReport = -1;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(!write(buffer, [&](int done, int) {
+        firstReport = done;
+        return false;
+    }));
+    QVERIFY(firstReport > 0);
+    QVERIFY2(
+        qint64(firstReport) * bytesPerRow <= 128 * 1024,
+        qPrintable(u"first look after %1 rows of %2 bytes"_s.arg(firstReport).arg(bytesPerRow)));
 }
 
 QTEST_GUILESS_MAIN(TestCsvExports)

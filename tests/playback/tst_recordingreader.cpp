@@ -67,6 +67,10 @@ private slots:
     void linesAcrossChunksAndLineEndings();
     void progressReportsAndCancels();
     void readErrorIsAFailure();
+    void overlongLinesAreSkipped();
+    void garbageIsNoRecording_data();
+    void garbageIsNoRecording();
+    void namesAreBounded();
 };
 
 void TestRecordingReader::readingRules_data()
@@ -338,6 +342,79 @@ void TestRecordingReader::readErrorIsAFailure()
 {
     FailingDevice device("0 a=1\n1 a=2\n2 a=");
     QVERIFY(!RecordingReader::read(device));
+}
+
+// A file without line feeds must not cost its size in memory: lines past
+// the bound are skipped whole and counted, the lines around them kept.
+void TestRecordingReader::overlongLinesAreSkipped()
+{
+    const QByteArray longLine(RecordingReader::maxLineLength + 1, 'x');
+    const std::optional<Recording> recording = readText(
+        "0 a=1\n" + longLine + "=5 b=2\n1 a=2\n" + longLine + longLine + "\n2 a=3\n" + longLine);
+    QVERIFY(recording);
+    QCOMPARE(recording->longLinesSkipped(), 3);
+    QCOMPARE(recording->frameCount(), 3);
+    QCOMPARE(recording->signalNames(), QStringList{u"a"_s});
+    QCOMPARE(recording->timeSec(2), 2.0);
+
+    // At the bound a line is still a line.
+    const std::optional<Recording> atBound =
+        readText("0 RAW " + QByteArray(RecordingReader::maxLineLength - 6, 'y'));
+    QVERIFY(atBound);
+    QCOMPARE(atBound->longLinesSkipped(), 0);
+    QCOMPARE(atBound->eventCount(), 1);
+}
+
+void TestRecordingReader::garbageIsNoRecording_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("frames");
+
+    QByteArray noise(100000, '\0');
+    QRandomGenerator random(3);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    noise.replace('=', 'x'); // no token that sets a value by chance
+    noise.replace('#', 'x');
+    QTest::newRow("random bytes") << noise << 0;
+    QTest::newRow("words without values") << "hello world\nno values here\n"_ba << 0;
+    QTest::newRow("times of 0 only") << "0\n0.000000 garbage\n"_ba << 0;
+    // One line of substance makes the rest frames again.
+    QTest::newRow("one value among words") << "hello world\nx=1\n"_ba << 2;
+    QTest::newRow("one time among words") << "hello\n2.5\n"_ba << 2;
+    QTest::newRow("one message") << "RAW boot\n"_ba << 1;
+}
+
+void TestRecordingReader::garbageIsNoRecording()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, frames);
+    const std::optional<Recording> recording = readText(content);
+    QVERIFY(recording);
+    QCOMPARE(recording->frameCount(), frames);
+}
+
+// A device on the wrong baud rate invents a name with nearly every token:
+// the names kept are bounded, the rest counted.
+void TestRecordingReader::namesAreBounded()
+{
+    const int extra = 1000;
+    QByteArray text;
+    for (int n = 0; n < RecordingBuilder::maxNames + extra; ++n)
+        text += QByteArray::number(n) + " s" + QByteArray::number(n) + "=1 ERR=E"
+                + QByteArray::number(n) + '\n';
+    text += "99999999 s0=2 ERR=E0\n"; // names already kept go on
+    const std::optional<Recording> recording = readText(text);
+    QVERIFY(recording);
+    QCOMPARE(recording->frameCount(), RecordingBuilder::maxNames + extra + 1);
+    QCOMPARE(recording->signalNames().size(), RecordingBuilder::maxNames);
+    QCOMPARE(recording->eventCount(), RecordingBuilder::maxNames + 1);
+    QCOMPARE(recording->droppedForNewNames(), 2 * extra);
+    double last = 0;
+    QVERIFY(
+        recording->valueAt(recording->signalIndex(u"s0"_s), recording->frameCount() - 1, &last));
+    QCOMPARE(last, 2.0);
+    QCOMPARE(recording->errors(recording->frameCount() - 1), QStringList{u"E0"_s});
 }
 
 QTEST_GUILESS_MAIN(TestRecordingReader)

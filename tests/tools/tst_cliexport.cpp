@@ -52,6 +52,8 @@ private slots:
     void signalNamesWithCommas_data();
     void signalNamesWithCommas();
     void fileSizeLimitIsAFailedWrite();
+    void hostileRecordings_data();
+    void hostileRecordings();
 };
 
 void TestCliExport::signalsAsTheWindowWrites_data()
@@ -242,6 +244,59 @@ void TestCliExport::fileSizeLimitIsAFailedWrite()
                               + ": File too large"),
              run.err.constData());
     QVERIFY(!QFile::exists(output));
+}
+
+void TestCliExport::hostileRecordings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("arguments"); // before the recording
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message"); // part of standard error
+    QTest::addColumn<int>("rows");           // lines on standard output
+
+    QByteArray garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage += char(0x80 + i % 64) + QByteArray::number(i) + (i % 40 ? " " : "\n");
+    QTest::newRow("garbage") << garbage << QStringList{u"signals"_s} << 2
+                             << "holds no recorded lines"_ba << 0;
+    QTest::newRow("line without end")
+        << "0 a=1\n1 " + QByteArray(5 << 20, 'x') + "\n2 a=2\n"
+        << QStringList{u"signals"_s} << 0 << "skipped 1 lines longer than 4 MiB"_ba << 3;
+    QByteArray invented;
+    for (int n = 0; n < 70000; ++n)
+        invented += "0 n" + QByteArray::number(n) + "=1\n";
+    QTest::newRow("invented names")
+        << invented << QStringList{u"events"_s} << 0
+        << "names more than 65536 different signals or ids; 4464 values and events"_ba << 1;
+    QTest::newRow("huge span")
+        << "0 a=1\n1e15 a=2\n"_ba << QStringList{u"signals"_s, u"--rate"_s, u"1"_s} << 1
+        << "at 1 Hz the table would have 1000000000000001 rows, more than --max-rows 10000000"_ba
+        << 0;
+    QTest::newRow("above --max-rows")
+        << "0 a=1\n20 a=2\n"_ba
+        << QStringList{u"signals"_s, u"--rate"_s, u"1"_s, u"--max-rows"_s, u"20"_s} << 1
+        << "would have 21 rows"_ba << 0;
+    QTest::newRow("within --max-rows")
+        << "0 a=1\n20 a=2\n"_ba
+        << QStringList{u"signals"_s, u"--rate"_s, u"1"_s, u"--max-rows"_s, u"21"_s} << 0
+        << QByteArray() << 22;
+}
+
+void TestCliExport::hostileRecordings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    QFETCH(int, rows);
+
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(u"hostile.rec"_s);
+    writeFileBytes(recording, content);
+    const CliRun run = cli(arguments << recording);
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out.count('\n'), rows);
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

@@ -5,6 +5,7 @@
 #include "export/csvfile.h"
 #include "export/eventscsvexport.h"
 #include "export/signalscsvexport.h"
+#include "playback/recordingbuilder.h"
 #include "playback/recordingreader.h"
 #include "playback/recordingwriter.h"
 #include "signals/signaldefinitions.h"
@@ -28,7 +29,7 @@ constexpr int badOptions = 1;
 constexpr int fileProblem = 2;
 
 const char usage[] =
-    "Usage: polaxis-cli export signals [--signals A,B] [--rate HZ] [--mapped]\n"
+    "Usage: polaxis-cli export signals [--signals A,B] [--rate HZ] [--max-rows N] [--mapped]\n"
     "                                  [--defs FILE | --recording-defs] [-o FILE] REC\n"
     "       polaxis-cli export events [--defs FILE | --recording-defs] [-o FILE] REC\n";
 
@@ -102,6 +103,10 @@ int runExportCommand(const QStringList &arguments)
                       u"Resample with sample-and-hold at HZ rows per second (default: one row "
                       "per recorded line)."_s,
                       u"HZ"_s});
+    parser.addOption({u"max-rows"_s,
+                      u"Refuse a resampled table of more than N rows (default: %1)."_s.arg(
+                          SignalsCsvExport::defaultMaxRows),
+                      u"N"_s});
     parser.addOption({u"mapped"_s, u"Physical units and labels from the definitions."_s});
     parser.addOption({u"defs"_s, u"The definitions file to use."_s, u"FILE"_s});
     parser.addOption({u"recording-defs"_s,
@@ -127,7 +132,7 @@ int runExportCommand(const QStringList &arguments)
     }
     const bool signalsTable = kind == u"signals";
     if (!signalsTable) {
-        for (const QString &option : {u"signals"_s, u"rate"_s, u"mapped"_s}) {
+        for (const QString &option : {u"signals"_s, u"rate"_s, u"max-rows"_s, u"mapped"_s}) {
             if (parser.isSet(option))
                 return fail(badOptions, u"--%1 applies to signals only"_s.arg(option));
         }
@@ -146,6 +151,14 @@ int runExportCommand(const QStringList &arguments)
         if (!ok || !(rateHz >= 0 && rateHz <= 1000))
             return fail(badOptions, u"--rate expects 0 to 1000 rows per second (0 for one row "
                                     "per recorded line), got '%1'"_s.arg(parser.value(u"rate"_s)));
+    }
+    qint64 maxRows = SignalsCsvExport::defaultMaxRows;
+    if (parser.isSet(u"max-rows"_s)) {
+        bool ok = false;
+        maxRows = parser.value(u"max-rows"_s).toLongLong(&ok);
+        if (!ok || maxRows < 1)
+            return fail(badOptions, u"--max-rows expects a positive number of rows, got '%1'"_s.arg(
+                                        parser.value(u"max-rows"_s)));
     }
     QStringList columns;
     if (parser.isSet(u"signals"_s)) {
@@ -175,6 +188,15 @@ int runExportCommand(const QStringList &arguments)
     if (!recording)
         return fail(fileProblem,
                     u"cannot read %1: %2"_s.arg(recordingPath, recordingFile.errorString()));
+    if (recording->longLinesSkipped() > 0)
+        err() << "polaxis-cli export: skipped " << recording->longLinesSkipped()
+              << " lines longer than " << RecordingReader::maxLineLength / (1024 * 1024)
+              << " MiB in " << recordingPath << '\n';
+    if (recording->droppedForNewNames() > 0)
+        err() << "polaxis-cli export: " << recordingPath << " names more than "
+              << RecordingBuilder::maxNames << " different signals or ids; "
+              << recording->droppedForNewNames()
+              << " values and events of the names after those were left out\n";
     if (recording->isEmpty())
         return fail(fileProblem, u"%1 holds no recorded lines"_s.arg(recordingPath));
     for (const QString &name : std::as_const(columns)) {
@@ -197,6 +219,14 @@ int runExportCommand(const QStringList &arguments)
     options.rateHz = rateHz;
     options.applyMappings = parser.isSet(u"mapped"_s);
     options.definitions = definitions.get();
+    if (signalsTable && rateHz > 0) {
+        const qint64 rows = SignalsCsvExport::rowCount(*recording, options);
+        if (rows > maxRows)
+            return fail(badOptions, u"at %1 Hz the table would have %2 rows, more than --max-rows "
+                                    "%3; raise --max-rows or lower --rate"_s.arg(rateHz)
+                                        .arg(rows)
+                                        .arg(maxRows));
+    }
     const CsvFile::Writer write = [&](QIODevice &device) {
         return signalsTable ? SignalsCsvExport::write(*recording, options, device)
                             : EventsCsvExport::write(*recording, definitions.get(), device);
