@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPen>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,7 +100,7 @@ DashboardItem::~DashboardItem()
 
 QRectF DashboardItem::boundingRect() const
 {
-    return QRectF(QPointF(0, 0), size);
+    return QRectF(QPointF(0, 0), shown);
 }
 
 void DashboardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -130,18 +131,29 @@ void DashboardItem::setSize(const QSizeF &requested)
                         qMax(minimum.height(), requested.height()));
     prepareGeometryChange();
     size = QSizeF(snapUp(wanted.width()), snapUp(wanted.height()));
+    const QSizeF limit = shownSizeLimit();
+    shown = QSizeF(std::min(size.width(), snapUp(limit.width())),
+                   std::min(size.height(), snapUp(limit.height())));
 
     if (proxy)
-        proxy->setGeometry(QRectF(QPointF(0, 0), size));
-    widget->resize(size.toSize());
+        proxy->setGeometry(QRectF(QPointF(0, 0), shown));
+    widget->resize(shown.toSize());
     // The item's minimum replaces whatever minimum the widget gave itself.
     widget->setMinimumSize(minimum.toSize());
     widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     widget->update();
 
-    resizeHandle->setRect(size.width() - gripSize, size.height() - gripSize, gripSize, gripSize);
+    resizeHandle->setRect(shown.width() - gripSize, shown.height() - gripSize, gripSize, gripSize);
     restackHandle();
     update();
+}
+
+QSizeF DashboardItem::shownSizeLimit()
+{
+    QSize limit(3840, 2160);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        limit = limit.expandedTo(screen->virtualSize());
+    return QSizeF(limit);
 }
 
 qreal DashboardItem::topZValue(const QGraphicsScene *scene)
@@ -197,8 +209,8 @@ void DashboardItem::setDesignMode(bool on)
 
 bool DashboardItem::isOnGrip(const QPointF &pos) const
 {
-    return pos.x() >= size.width() - gripSize && pos.x() <= size.width()
-           && pos.y() >= size.height() - gripSize && pos.y() <= size.height();
+    return pos.x() >= shown.width() - gripSize && pos.x() <= shown.width()
+           && pos.y() >= shown.height() - gripSize && pos.y() <= shown.height();
 }
 
 void DashboardItem::endDrag()
@@ -430,8 +442,8 @@ QVariant DashboardItem::itemChange(GraphicsItemChange change, const QVariant &va
 {
     // Told before the item leaves a canvas and after it joins one, so both
     // canvases hear of it.
-    if (change == ItemSceneChange || change == ItemSceneHasChanged
-        || change == ItemZValueHasChanged || change == ItemParentHasChanged) {
+    if (change == ItemSceneChange || change == ItemSceneHasChanged || change == ItemZValueHasChanged
+        || change == ItemParentHasChanged) {
         if (auto *canvas = qobject_cast<DesignScene *>(scene()))
             emit canvas->dashboardChanged();
     }

@@ -14,7 +14,10 @@ class QGraphicsRectItem;
 // design mode it is an inert frame and the widget just displays data.
 //
 // The item owns its widget. Sizes are whole multiples of 10 and never below
-// minimumSize().
+// minimumSize(). A size no screen can show (a layout may ask for 16 million
+// pixels) is kept as the item's size, so that it goes back into the layout
+// file as it came, while the item takes no more of the canvas, and its
+// widget no more memory, than shownSizeLimit().
 class DashboardItem : public QGraphicsItem
 {
 public:
@@ -29,9 +32,16 @@ public:
                QWidget *widget = nullptr) override;
 
     DashboardWidget *dashboardWidget() const { return widget; }
+    // The size as set, which the layout file stores.
     QSizeF itemSize() const { return size; }
+    // What the item takes on the canvas: itemSize() within shownSizeLimit().
+    QSizeF shownSize() const { return shown; }
     // Raised to minimumSize(), then rounded up to multiples of 10.
     void setSize(const QSizeF &requested);
+    // The largest size an item is shown at: the whole desktop of every
+    // screen, and at least 3840 x 2160 so that a layout shows alike on a
+    // smaller one.
+    static QSizeF shownSizeLimit();
     QSizeF minimumSize() const;
     // Keeps the grip above every item of the scene, whatever this item's z.
     // This looks through the whole scene; walks over many items find the top
@@ -79,5 +89,6 @@ private:
     bool resizing = false;
     QPointF pressPos; // item coordinates where the current drag started
     QSizeF size;
+    QSizeF shown; // size within shownSizeLimit()
     DashboardWidget *widget = nullptr;
 };

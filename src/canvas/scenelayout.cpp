@@ -17,8 +17,8 @@ LayoutItemRecord recordOf(const DashboardItem *item)
     record.signalEntries = widget->signalNames();
     record.x = item->pos().x();
     record.y = item->pos().y();
-    record.width = item->boundingRect().width();
-    record.height = item->boundingRect().height();
+    record.width = item->itemSize().width();
+    record.height = item->itemSize().height();
     record.config = widget->saveConfig();
     record.z = item->zValue();
     return record;

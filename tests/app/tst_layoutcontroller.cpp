@@ -393,9 +393,10 @@ void TestLayoutController::loadSkipsUnknownTypesAndDefaultsMissingKeys()
     QCOMPARE(loaded.at(1)->itemSize(), QSizeF(80, 60));
     QCOMPARE(loaded.at(1)->zValue(), 0.0);
     QCOMPARE(loaded.at(1)->dashboardWidget()->signalNames(), (QStringList{u"speed"_s, u"5"_s}));
-    // Sizes beyond what a widget can take stop at the largest one on the grid.
+    // Sizes beyond what a widget can take stop at the largest one on the
+    // grid; the widget is no larger than the screens show.
     QCOMPARE(loaded.at(2)->itemSize(), QSizeF(16777210, 16777210));
-    QCOMPARE(loaded.at(2)->dashboardWidget()->size(), QSize(16777210, 16777210));
+    QCOMPARE(loaded.at(2)->dashboardWidget()->size(), DashboardItem::shownSizeLimit().toSize());
 }
 
 void TestLayoutController::loadWithoutWindowKeysKeepsTheWindow()

@@ -1,6 +1,7 @@
 #include "canvas/dashboarditem.h"
 #include "canvas/designscene.h"
 
+#include "canvas/scenelayout.h"
 #include "common/canvasfixture.h"
 #include "common/eventcounter.h"
 #include "common/modaldriver.h"
@@ -39,6 +40,8 @@ private slots:
     void resizeFromGrip_data();
     void resizeFromGrip();
     void everyWidgetTypeFollowsItsItem();
+    void sizeNoScreenShowsIsKeptNotShown_data();
+    void sizeNoScreenShowsIsKeptNotShown();
     void gripHitSquare_data();
     void gripHitSquare();
     void designModeOffIsInert();
@@ -187,6 +190,45 @@ void TestDashboardItem::everyWidgetTypeFollowsItsItem()
         QCOMPARE(widget->size(), QSize(430, 270));
         delete item;
     }
+}
+
+void TestDashboardItem::sizeNoScreenShowsIsKeptNotShown_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QSizeF>("requested");
+
+    QTest::newRow("digital display, widest") << u"DigitalDisplay"_s << QSizeF(16777210, 60);
+    QTest::newRow("gauge, tallest") << u"AnalogGauge"_s << QSizeF(200, 16777210);
+    QTest::newRow("trend plot, both") << u"TrendPlot"_s << QSizeF(1e9, 1e9);
+}
+
+// A layout may ask for an item no screen can show; its widget would then
+// take gigabytes for drawings nobody sees. The item keeps the size, so that
+// the layout saves as it was loaded, and shows within the screens.
+void TestDashboardItem::sizeNoScreenShowsIsKeptNotShown()
+{
+    QFETCH(QString, type);
+    QFETCH(QSizeF, requested);
+
+    DashboardWidgetFactory::instance().registerBuiltInTypes();
+    Canvas canvas;
+    auto *item = new DashboardItem(DashboardWidgetFactory::instance().create(type));
+    canvas.scene.addItem(item);
+    item->setSize(requested);
+
+    const QSizeF stored(qMin(requested.width(), 16777210.0), qMin(requested.height(), 16777210.0));
+    const QSizeF limit = DashboardItem::shownSizeLimit();
+    QVERIFY(limit.width() >= 3840 && limit.height() >= 2160);
+    const QSizeF shown = stored.boundedTo(limit);
+    QCOMPARE(item->itemSize(), stored);
+    QCOMPARE(item->shownSize(), shown);
+    QCOMPARE(item->boundingRect(), QRectF(QPointF(0, 0), shown));
+    QCOMPARE(item->dashboardWidget()->size(), shown.toSize());
+    QVERIFY(item->isOnGrip(QPointF(shown.width() - 1, shown.height() - 1)));
+
+    const QJsonObject saved = SceneLayout::itemToJson(item);
+    QCOMPARE(saved.value(u"width"_s).toDouble(), stored.width());
+    QCOMPARE(saved.value(u"height"_s).toDouble(), stored.height());
 }
 
 void TestDashboardItem::gripHitSquare_data()

@@ -1072,7 +1072,8 @@ private slots:
         auto *item = new DashboardItem(plot);
         scene.addItem(item);
         item->setSize(QSizeF(12000, 12000));
-        QCOMPARE(plot->size(), QSize(12000, 12000));
+        QCOMPARE(item->itemSize(), QSizeF(12000, 12000));
+        QCOMPARE(plot->size(), item->shownSize().toSize());
         const qint64 before = peakResidentBytes();
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
