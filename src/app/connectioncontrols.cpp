@@ -3,6 +3,8 @@
 #include "portcombobox.h"
 #include "windowlog.h"
 
+#include "network/networksource.h"
+#include "network/sourcefactory.h"
 #include "serial/serialmanager.h"
 
 #include <QComboBox>
@@ -25,6 +27,7 @@ ConnectionControls::ConnectionControls(SerialManager *serial, QStatusBar *status
     , m_baudCombo(new QComboBox)
     , m_connectButton(new QToolButton)
     , m_lineRateLabel(new QLabel)
+    , m_droppedLabel(new QLabel)
     , m_lineRateTimer(new QTimer(this))
     , m_retryTimer(new QTimer(this))
 {
@@ -46,15 +49,21 @@ ConnectionControls::ConnectionControls(SerialManager *serial, QStatusBar *status
     connect(m_portCombo, &PortComboBox::aboutToShowPopup, m_serial, &SerialManager::refreshPorts);
     connect(m_serial, &SerialManager::errorOccurred, this, &ConnectionControls::onSerialError);
     connect(m_serial, &SerialManager::portClosed, this, &ConnectionControls::onDeviceLost);
+    connect(m_serial, &SerialManager::droppedBytesChanged, this,
+            &ConnectionControls::updateDropped);
     m_retryTimer->setInterval(1000);
     connect(m_retryTimer, &QTimer::timeout, this, &ConnectionControls::retryOpen);
     m_serial->refreshPorts();
 
     m_lineRateLabel->setObjectName(u"lineRateLabel"_s);
     m_statusBar->addPermanentWidget(m_lineRateLabel);
+    m_droppedLabel->setObjectName(u"droppedLabel"_s);
+    m_statusBar->addPermanentWidget(m_droppedLabel);
     m_lineRateTimer->setInterval(1000);
     connect(m_lineRateTimer, &QTimer::timeout, this, &ConnectionControls::updateLineRate);
 }
+
+ConnectionControls::~ConnectionControls() = default;
 
 void ConnectionControls::addTo(QToolBar *toolbar)
 {
@@ -71,21 +80,35 @@ void ConnectionControls::connectTo(const QString &portName, int baudRate)
     m_portCombo->setCurrentText(portName);
     if (baudRate > 0)
         m_baudCombo->setCurrentText(QString::number(baudRate));
-    if (m_serial->isOpen())
-        m_serial->close();
+    if (source()->isOpen())
+        source()->close();
     m_waiting = false;
     m_retryTimer->stop();
     connectClicked();
 }
 
+LineSource *ConnectionControls::source() const
+{
+    if (m_network)
+        return m_network.get();
+    return m_serial;
+}
+
 void ConnectionControls::connectClicked()
 {
     qCDebug(lcWindow) << "Connect clicked";
-    if (m_serial->isOpen() || m_waiting) {
-        m_serial->close();
+    if (source()->isOpen() || m_waiting) {
+        source()->close();
         onPortClosed();
         return;
     }
+    const QString address = m_portCombo->currentText().trimmed();
+    if (SourceAddress::isNetwork(address)) {
+        if (connectNetwork(address))
+            showOpen();
+        return;
+    }
+    dropNetworkSource();
     SerialSettings settings;
     settings.portName = m_portCombo->currentText();
     // A typed rate is taken as it stands when it is a positive whole number;
@@ -107,10 +130,59 @@ void ConnectionControls::connectClicked()
     }
 }
 
+bool ConnectionControls::connectNetwork(const QString &text)
+{
+    QString error;
+    const auto address = SourceAddress::parse(text, &error);
+    // The window takes a broker password from the environment only.
+    const auto security = address ? MqttSecurity::load(QString(), QString(), &error) : std::nullopt;
+    if (!address || !security) {
+        m_statusBar->showMessage(error, 5000);
+        return false;
+    }
+    dropNetworkSource();
+    m_network = createNetworkSource(*address, *security);
+    NetworkSource *network = m_network.get();
+    const QString kind = address->kindName();
+    connect(network, &LineSource::errorOccurred, this, [this, kind](const QString &message) {
+        m_statusBar->showMessage(u"%1: %2"_s.arg(kind, message), 5000);
+    });
+    connect(network, &LineSource::connected, this, [this, network, kind] {
+        m_statusBar->showMessage(u"%1: %2"_s.arg(kind, network->connectionText()), 5000);
+    });
+    connect(network, &LineSource::droppedBytesChanged, this, &ConnectionControls::updateDropped);
+    connect(network, &LineSource::droppedMessagesChanged, this, &ConnectionControls::updateDropped);
+    emit sourceChanged(network);
+    if (network->open())
+        return true;
+    dropNetworkSource();
+    return false;
+}
+
+void ConnectionControls::dropNetworkSource()
+{
+    if (!m_network)
+        return;
+    m_network.reset();
+    emit sourceChanged(m_serial);
+}
+
+void ConnectionControls::updateDropped()
+{
+    const LineSource *current = source();
+    QStringList parts;
+    if (const qint64 bytes = current->droppedBytes())
+        parts << u"%1 bytes dropped"_s.arg(bytes);
+    if (const qint64 messages = current->droppedMessages())
+        parts << u"%1 messages dropped"_s.arg(messages);
+    m_droppedLabel->setText(parts.join(u", "_s));
+}
+
 void ConnectionControls::showOpen()
 {
     m_connectButton->setText(u"Disconnect"_s);
-    m_lastLineCount = m_serial->linesReceived();
+    m_lastLineCount = source()->linesReceived();
+    updateDropped();
     m_lineRateLabel->setText(u"0 lines/s"_s);
     m_lineRateTimer->start();
 }
@@ -130,6 +202,7 @@ void ConnectionControls::onPortClosed()
     m_connectButton->setText(u"Connect"_s);
     m_lineRateTimer->stop();
     m_lineRateLabel->clear();
+    m_droppedLabel->clear();
 }
 
 void ConnectionControls::onDeviceLost()
@@ -152,10 +225,12 @@ void ConnectionControls::retryOpen()
 
 void ConnectionControls::updateLineRate()
 {
-    const qint64 lines = m_serial->linesReceived();
-    QString text = u"%1 lines/s"_s.arg(lines - m_lastLineCount);
+    const LineSource *current = source();
+    const qint64 lines = current->linesReceived();
+    const qint64 rate = lines - m_lastLineCount;
     m_lastLineCount = lines;
-    if (const qint64 dropped = m_serial->droppedBytes())
-        text += u", %1 bytes dropped"_s.arg(dropped);
-    m_lineRateLabel->setText(text);
+    if (!current->isConnected() && rate == 0)
+        m_lineRateLabel->setText(u"waiting for %1\u2026"_s.arg(current->address()));
+    else
+        m_lineRateLabel->setText(u"%1 lines/s"_s.arg(rate));
 }

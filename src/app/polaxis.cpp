@@ -86,7 +86,7 @@ Polaxis::Polaxis(QWidget *parent)
     m_connection = new ConnectionControls(m_serial, statusBar(), this);
     m_plotClock = new TrendPlotClock(m_scene, this);
     m_playback = new PlaybackControls(m_engine, m_plotClock, this);
-    m_recorder = new Recorder(m_serial, m_plotClock, this, statusBar());
+    m_recorder = new Recorder(m_connection, m_plotClock, this, statusBar());
     m_toolbars = new MainToolbars(this, m_connection, m_playback);
     // The mode stays in view when a passing message replaces it.
     m_modeLabel = new QLabel;
@@ -210,10 +210,26 @@ void Polaxis::connectActions()
 
 void Polaxis::connectSerial()
 {
-    connect(m_serial, &SerialManager::lineParsed, this, &Polaxis::onLineParsed);
-    connect(m_serial, &SerialManager::stateParsed, this, &Polaxis::onStateParsed);
-    connect(m_serial, &SerialManager::errorParsed, this, &Polaxis::onErrorParsed);
-    connect(m_serial, &SerialManager::unrecognizedParsed, this, &Polaxis::onMessageParsed);
+    connectSource(m_serial);
+    // A network source is connected once, when it is made; the serial
+    // manager stays connected for the window's life.
+    connect(m_connection, &ConnectionControls::sourceChanged, this, [this](LineSource *source) {
+        if (source != m_serial)
+            connectSource(source);
+    });
+}
+
+LineSource *Polaxis::source() const
+{
+    return m_connection->source();
+}
+
+void Polaxis::connectSource(LineSource *source)
+{
+    connect(source, &LineSource::lineParsed, this, &Polaxis::onLineParsed);
+    connect(source, &LineSource::stateParsed, this, &Polaxis::onStateParsed);
+    connect(source, &LineSource::errorParsed, this, &Polaxis::onErrorParsed);
+    connect(source, &LineSource::unrecognizedParsed, this, &Polaxis::onMessageParsed);
 }
 
 void Polaxis::connectPlayback()

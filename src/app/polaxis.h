@@ -20,6 +20,7 @@ class ProjectSession;
 class QGraphicsView;
 class QLabel;
 class QListWidget;
+class LineSource;
 class Recorder;
 class SerialManager;
 class SignalDefinitions;
@@ -99,6 +100,8 @@ public:
     bool plotsHeld() const;
     CanvasEditor *canvasEditor() const { return m_editor; }
     SerialManager *serial() const { return m_serial; }
+    // What live lines come from now: the serial manager or a network source.
+    LineSource *source() const;
     SignalPlaybackEngine *playbackEngine() const { return m_engine; }
     QString playbackFile() const;
     QMap<QString, double> latestValues() const { return m_lastValues; }
@@ -143,6 +146,7 @@ private:
     void buildCentralArea();
     void connectActions();
     void connectSerial();
+    void connectSource(LineSource *source);
     void connectPlayback();
     void onRecordingFailed(const QString &message);
     void onRecordingSelected();

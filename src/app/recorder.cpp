@@ -1,9 +1,10 @@
 #include "recorder.h"
 
+#include "connectioncontrols.h"
 #include "trendplotclock.h"
 
 #include "playback/recordingwriter.h"
-#include "serial/serialmanager.h"
+#include "protocol/linesource.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,10 +17,10 @@
 
 using namespace Qt::StringLiterals;
 
-Recorder::Recorder(const SerialManager *serial, TrendPlotClock *plotClock, QWidget *window,
+Recorder::Recorder(const ConnectionControls *connection, TrendPlotClock *plotClock, QWidget *window,
                    QStatusBar *statusBar)
     : QObject(window)
-    , m_serial(serial)
+    , m_connection(connection)
     , m_plotClock(plotClock)
     , m_window(window)
     , m_statusBar(statusBar)
@@ -42,7 +43,7 @@ bool Recorder::isRecording() const
 
 bool Recorder::startRecording(const QString &projectDir)
 {
-    if (!m_serial->isOpen()) {
+    if (!m_connection->source()->isOpen()) {
         QMessageBox::warning(m_window, u"Serial"_s, u"Open a serial port before recording."_s);
         return false;
     }

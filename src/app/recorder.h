@@ -11,18 +11,18 @@ class QStatusBar;
 class QTimer;
 class QWidget;
 class RecordingWriter;
-class SerialManager;
+class ConnectionControls;
 class TrendPlotClock;
 
 // The window's side of recording: starts and stops a recording of what the
-// serial port delivers, with the window's messages, the status-bar notice
+// connected source delivers, with the window's messages, the status-bar notice
 // and a permanent read-out of the elapsed time and the file size.
 class Recorder : public QObject
 {
     Q_OBJECT
 
 public:
-    Recorder(const SerialManager *serial, TrendPlotClock *plotClock, QWidget *window,
+    Recorder(const ConnectionControls *connection, TrendPlotClock *plotClock, QWidget *window,
              QStatusBar *statusBar);
     ~Recorder() override;
 
@@ -51,7 +51,7 @@ signals:
 private:
     void updateReadout();
 
-    const SerialManager *m_serial;
+    const ConnectionControls *m_connection;
     TrendPlotClock *m_plotClock; // a new run drops the markers pinned to the last one's data
     QWidget *m_window;
     QStatusBar *m_statusBar;

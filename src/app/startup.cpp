@@ -15,9 +15,10 @@ void addStartupOptions(QCommandLineParser &parser)
     parser.addOption({{u"p"_s, u"project"_s}, u"Project directory."_s, u"dir"_s});
     parser.addOption({{u"d"_s, u"def"_s}, u"Path to dashboard_signals.def."_s, u"file"_s});
     parser.addOption({u"port"_s,
-                      u"Connect to this serial port (a name such as ttyUSB0 or a device path) "
-                      "once the project is open."_s,
-                      u"name"_s});
+                      u"Connect once the project is open: a serial port (ttyUSB0, a device "
+                      "path) or tcp://HOST:PORT, udp://[ADDR]:PORT, mqtt[s]://[USER@]HOST[:PORT]/"
+                      "TOPIC (broker password from POLAXIS_MQTT_PASSWORD)."_s,
+                      u"port"_s});
     parser.addOption({u"baud"_s, u"Baud rate for --port (default 115200)."_s, u"rate"_s});
     parser.addOption(
         {u"layout"_s, u"Load this layout file once the project is open."_s, u"file"_s});

@@ -1,6 +1,9 @@
 #include "serialmanager.h"
 
+#include <QFile>
 #include <QSerialPortInfo>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -11,8 +14,7 @@ constexpr qsizetype ReadChunkSize = 256 * 1024;
 } // namespace
 
 SerialManager::SerialManager(QObject *parent)
-    : QObject(parent)
-    , m_classifier(this)
+    : LineSource(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialManager::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialManager::onError);
@@ -37,17 +39,30 @@ bool SerialManager::open(const SerialSettings &settings)
     m_port.setStopBits(settings.stopBits);
     m_port.setFlowControl(settings.flowControl);
 
-    m_framer.clear();
-    m_framer.resetDroppedBytes();
-    m_classifier.setClock(nullptr);
-
-    if (!m_port.open(QIODevice::ReadOnly)) {
-        emit errorOccurred(m_port.errorString());
+    stopClock();
+    m_opening = true;
+    const bool opened = m_port.open(QIODevice::ReadOnly);
+    m_opening = false;
+    if (!opened) {
+        emit errorOccurred(openFailure());
         return false;
     }
-    m_portClock.restart();
-    m_classifier.setClock(&m_portClock);
+    startSession();
     return true;
+}
+
+QString SerialManager::openFailure() const
+{
+    // The port's own text for a lock that another program holds speaks of
+    // a permission error, which sends users looking for group memberships.
+    // When the device itself may be read, the lock is what stopped us.
+    if (m_port.error() == QSerialPort::PermissionError) {
+        const QString path = m_portName.startsWith(u'/') ? m_portName : u"/dev/"_s + m_portName;
+        if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+            return u"Cannot open %1: it is in use by another program"_s.arg(m_portName);
+    }
+    const QString name = m_portName.isEmpty() ? u"a port without a name"_s : m_portName;
+    return u"Cannot open %1: %2"_s.arg(name, m_port.errorString());
 }
 
 void SerialManager::close()
@@ -79,25 +94,19 @@ void SerialManager::onReadyRead()
 {
     if (m_readBuffer.isEmpty())
         m_readBuffer.resize(ReadChunkSize);
-    const qint64 droppedBefore = m_framer.droppedBytes();
     // Lines are handled chunk by chunk straight from the read buffer; a
     // receiver may close the port from inside an event, which ends the loop.
     while (m_port.isOpen()) {
         const qint64 n = m_port.read(m_readBuffer.data(), m_readBuffer.size());
         if (n <= 0)
             break;
-        m_framer.feed(QByteArrayView(m_readBuffer.constData(), n), [this](QByteArrayView line) {
-            ++m_linesReceived;
-            m_classifier.classifyLine(line);
-        });
+        feed(QByteArrayView(m_readBuffer.constData(), n));
     }
-    if (m_framer.droppedBytes() != droppedBefore)
-        emit droppedBytesChanged(m_framer.droppedBytes());
 }
 
 void SerialManager::onError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError)
+    if (error == QSerialPort::NoError || m_opening)
         return;
     const bool deviceLost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
     if (!deviceLost || !m_port.isOpen()) {
@@ -126,29 +135,4 @@ void SerialManager::closeLostPort()
         m_port.close();
     emit errorOccurred(message);
     emit portClosed();
-}
-
-void SerialManager::rawLine(double timestamp, const QString &raw)
-{
-    emit rawLineReceived(timestamp, raw);
-}
-
-void SerialManager::state(double timestamp, const QString &groupId, const QString &stateId)
-{
-    emit stateParsed(timestamp, groupId, stateId);
-}
-
-void SerialManager::error(double timestamp, const QString &errorId)
-{
-    emit errorParsed(timestamp, errorId);
-}
-
-void SerialManager::values(double timestamp, const QMap<QString, double> &values)
-{
-    emit lineParsed(timestamp, values);
-}
-
-void SerialManager::message(double timestamp, const QString &text)
-{
-    emit unrecognizedParsed(timestamp, text);
 }

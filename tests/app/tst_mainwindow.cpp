@@ -49,26 +49,6 @@ DASHBOARD_STATE(MODE, RUN, "Running")
 DASHBOARD_ERROR(E_HOT, 17, "Over temperature")
 )";
 
-QToolButton *connectButton(Polaxis &window)
-{
-    const QList<QToolButton *> buttons = window.findChildren<QToolButton *>();
-    for (QToolButton *button : buttons) {
-        if (button->text() == u"Connect" || button->text() == u"Disconnect")
-            return button;
-    }
-    return nullptr;
-}
-
-template<typename W>
-W *place(Polaxis &window, W *widget, qreal z = 0, QGraphicsItem *parent = nullptr)
-{
-    auto *item = new DashboardItem(widget, parent);
-    if (!parent)
-        window.designScene()->addItem(item);
-    item->setZValue(z);
-    return widget;
-}
-
 QString consoleText(ConsoleWidget *console)
 {
     return console->lines().join(u'\n');

@@ -11,3 +11,4 @@ int runRecordCommand(const QStringList &arguments);
 // Needs a QApplication (on the offscreen platform): it draws widgets.
 int runSnapshotCommand(const QStringList &arguments);
 int runNewCommand(const QStringList &arguments);
+int runPublishCommand(const QStringList &arguments);

@@ -27,6 +27,7 @@ const Command commands[] = {
     {u"snapshot", u"Draw a dashboard layout, at a moment of a recording, as PNG or SVG.",
      runSnapshotCommand, true},
     {u"new", u"Make a new project folder from a commented template.", runNewCommand},
+    {u"publish", u"Publish what a device sends to an MQTT broker.", runPublishCommand},
 };
 
 bool drawingCommand(int argc, char *argv[])

@@ -1,10 +1,12 @@
 // polaxis-cli parse: runs device lines through the dashboard's own framer and
 // classifier and prints what the dashboard would make of them.
 #include "clicommands.h"
+#include "liverun.h"
 
 #include "protocol/lineclassifier.h"
 #include "protocol/lineframer.h"
 #include "protocol/linesink.h"
+#include "protocol/linesource.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -144,6 +146,54 @@ public:
     qint64 raw = 0, states = 0, errors = 0, frames = 0, samples = 0, messages = 0;
 };
 
+void printCounts(qint64 lines, const CountingSink &counter, qint64 droppedBytes)
+{
+    std::printf("lines %lld\nraw %lld\nstate %lld\nerror %lld\nvalues %lld\nsamples %lld\n"
+                "message %lld\ndropped-bytes %lld\n",
+                lines, counter.raw, counter.states, counter.errors, counter.frames, counter.samples,
+                counter.messages, droppedBytes);
+}
+
+// parse --port: the events of a live source as they arrive, until the run
+// is stopped.
+int parseLiveSource(const QCommandLineParser &parser, LineSink &sink, bool countOnly,
+                    const CountingSink &counter)
+{
+    LiveRun run(u"parse"_s, 0);
+    QString problem;
+    if (!run.readOptions(parser, &problem)) {
+        run.err() << "polaxis-cli parse: " << problem << '\n';
+        return LiveRun::BadOptions;
+    }
+    if (!run.installStopSignals())
+        return LiveRun::CannotOpenOrWrite;
+    if (const auto failed = run.openSource())
+        return *failed;
+    LineSource *source = run.source();
+    QObject::connect(source, &LineSource::rawLineReceived, source,
+                     [&](double t, const QString &raw) { sink.rawLine(t, raw); });
+    QObject::connect(
+        source, &LineSource::stateParsed, source,
+        [&](double t, const QString &group, const QString &state) { sink.state(t, group, state); });
+    QObject::connect(source, &LineSource::errorParsed, source,
+                     [&](double t, const QString &id) { sink.error(t, id); });
+    QObject::connect(
+        source, &LineSource::lineParsed, source,
+        [&](double t, const QMap<QString, double> &values) { sink.values(t, values); });
+    QObject::connect(source, &LineSource::unrecognizedParsed, source,
+                     [&](double t, const QString &text) { sink.message(t, text); });
+    // Printed events are flushed as they come, for a reader on a pipe.
+    QObject::connect(
+        source, &LineSource::rawLineReceived, source, [] { std::fflush(stdout); },
+        Qt::QueuedConnection);
+    return run.exec([&] { return u"%1 lines"_s.arg(source->linesReceived()); },
+                    [&](LiveRun::ExitStatus &) {
+                        if (countOnly)
+                            printCounts(source->linesReceived(), counter, source->droppedBytes());
+                        std::fflush(stdout);
+                    });
+}
+
 } // namespace
 
 int runParseCommand(const QStringList &arguments)
@@ -153,21 +203,30 @@ int runParseCommand(const QStringList &arguments)
         u"Reads device lines from FILE (or standard input) and prints the events the "
         "dashboard makes of each line, in the order it emits them: raw, state, error, "
         "values, message. Lines without a time stamp get 0, as no port clock runs. A last "
-        "line without a line feed is handled as if one followed."_s);
+        "line without a line feed is handled as if one followed. With --port, reads a live "
+        "source instead until Ctrl+C or --duration, and lines without a time stamp get the "
+        "seconds since it opened."_s);
     parser.addHelpOption();
     parser.addOption({u"json"_s, u"Print one JSON object per event."_s});
     parser.addOption({u"count"_s, u"Print only totals: lines, raw, state, error, values (frames), "
                                   "samples (single values), message, dropped-bytes."_s});
+    LiveRun::addOptions(parser);
     parser.addPositionalArgument(u"FILE"_s,
                                  u"The log of device lines; standard input if absent."_s);
     parser.process(QStringList{u"polaxis-cli parse"_s} + arguments);
 
     QTextStream err(stderr);
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
-        err << "Usage: polaxis-cli parse [--json | --count] [FILE]\n";
+    if (positional.size() > 1 || (parser.isSet(u"port"_s) && !positional.isEmpty())) {
+        err << "Usage: polaxis-cli parse [--json | --count] [FILE | --port SOURCE]\n";
         return 1;
     }
+    const bool countOnly = parser.isSet(u"count"_s);
+    PrintingSink printer(stdout, parser.isSet(u"json"_s));
+    CountingSink counter;
+    LineSink &sink = countOnly ? static_cast<LineSink &>(counter) : printer;
+    if (parser.isSet(u"port"_s))
+        return parseLiveSource(parser, sink, countOnly, counter);
     QFile input;
     const bool opened = positional.isEmpty() ? input.open(stdin, QIODevice::ReadOnly)
                                              : (input.setFileName(positional.first()),
@@ -178,10 +237,7 @@ int runParseCommand(const QStringList &arguments)
         return 2;
     }
 
-    const bool countOnly = parser.isSet(u"count"_s);
-    PrintingSink printer(stdout, parser.isSet(u"json"_s));
-    CountingSink counter;
-    LineClassifier classifier(countOnly ? static_cast<LineSink *>(&counter) : &printer);
+    LineClassifier classifier(&sink);
     LineFramer framer;
     qint64 lines = 0;
     const auto onLine = [&](QByteArrayView line) {
@@ -198,12 +254,8 @@ int runParseCommand(const QStringList &arguments)
         return 2;
     }
 
-    if (countOnly) {
-        std::printf("lines %lld\nraw %lld\nstate %lld\nerror %lld\nvalues %lld\nsamples %lld\n"
-                    "message %lld\ndropped-bytes %lld\n",
-                    lines, counter.raw, counter.states, counter.errors, counter.frames,
-                    counter.samples, counter.messages, qint64(framer.droppedBytes()));
-    }
+    if (countOnly)
+        printCounts(lines, counter, framer.droppedBytes());
     std::fflush(stdout);
     return 0;
 }
