@@ -224,8 +224,12 @@ void BarGraphWidget::drawScale(QPainter &painter, const Geometry &g) const
         painter.setPen(QPen(QColor(210, 210, 210), 1));
         painter.drawLine(plotLeft, gy, g.right, gy);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(g.margin, gy - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(scale.lo + scale.range * i / gridIntervals, 'g', 6));
+        // The band left of the axis, widget edge included, takes the label.
+        const QString label = QString::number(scale.lo + scale.range * i / gridIntervals, 'g', 6);
+        const int labelRight = g.margin + 34;
+        painter.setFont(fittedFont(m_font, label, std::max(labelRight, 34)));
+        painter.drawText(QRect(g.margin, gy - 8, 34, 16),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, label);
     }
     painter.restore();
 
@@ -239,6 +243,28 @@ void BarGraphWidget::drawScale(QPainter &painter, const Geometry &g) const
         painter.drawText(QRect(g.margin, zeroY - 8, 34, 16), Qt::AlignRight | Qt::AlignVCenter,
                          u"0"_s);
     }
+}
+
+QFont BarGraphWidget::fittedFont(const QFont &font, const QString &text, int width)
+{
+    constexpr qreal smallestPointSize = 6;
+    QFont fitted = font;
+    for (qreal size = font.pointSizeF();
+         size > smallestPointSize && QFontMetrics(fitted).horizontalAdvance(text) > width;) {
+        size = std::max(smallestPointSize, size - 0.5);
+        fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
+
+const QFont &BarGraphWidget::fitted(FittedNumber &memo, const QString &text, int width) const
+{
+    if (memo.width != width || memo.text != text || memo.font.pointSizeF() <= 0) {
+        memo.text = text;
+        memo.width = width;
+        memo.font = fittedFont(m_font, text, width);
+    }
+    return memo.font;
 }
 
 const QString &BarGraphWidget::elided(ElidedText &memo, const QFontMetrics &metrics,
@@ -296,9 +322,12 @@ void BarGraphWidget::drawBars(QPainter &painter, const Geometry &g, const QStrin
             painter.drawText(captionBox, Qt::AlignCenter,
                              elided(texts.caption, metrics, captionFor(entry), barW));
         const QRect valueBox(int(x), captionBox.bottom() + 1, barW, fontHeight);
-        if (parts & BarsAndValues)
-            painter.drawText(valueBox, Qt::AlignCenter,
-                             elided(texts.value, metrics, QString::number(v, 'g', 5), barW));
+        if (parts & BarsAndValues) {
+            const QString number = QString::number(v, 'g', 5);
+            painter.setFont(fitted(texts.value, number, barW));
+            painter.drawText(valueBox, Qt::AlignCenter | Qt::TextDontClip, number);
+            painter.setFont(m_font);
+        }
     }
 
     if (!(parts & BarsAndValues))

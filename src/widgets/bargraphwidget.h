@@ -49,6 +49,11 @@ public:
 
     // The caption under an entry's bar: the label of its signal in the
     // project's definitions, or the entry itself.
+    // A number is never cut: a shorter text would read as another number.
+    // The font shrinks until the text fits the width, down to 6 points; a
+    // text wider still is drawn whole beyond its box.
+    static QFont fittedFont(const QFont &font, const QString &text, int width);
+
     static QString captionFor(const QString &entry);
 
 protected:
@@ -87,10 +92,17 @@ private:
         int width = -1;
         QString shown;
     };
+    // A number under a bar and the font that shows it whole in its width.
+    struct FittedNumber
+    {
+        QString text;
+        int width = -1;
+        QFont font;
+    };
     struct BarTexts
     {
         ElidedText caption;
-        ElidedText value;
+        FittedNumber value;
     };
 
     Geometry geometry() const;
@@ -106,6 +118,7 @@ private:
     const QImage &backdrop(qreal ratio, const Geometry &g, const QStringList &entries);
     static const QString &elided(ElidedText &memo, const QFontMetrics &metrics, const QString &text,
                                  int width);
+    const QFont &fitted(FittedNumber &memo, const QString &text, int width) const;
 
     QMap<QString, double> m_values; // latest value per signal name
     int m_margin = 8;

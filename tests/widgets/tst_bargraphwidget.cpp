@@ -40,6 +40,8 @@ private slots:
     void captions_data();
     void captions();
     void captionsFitTheirBars();
+    void numbersAreShownWhole_data();
+    void numbersAreShownWhole();
     void valuesByBaseName();
     void notANumberDrawsNoBar();
     void hostileConfigPaintsPromptly();
@@ -364,6 +366,57 @@ void TestBarGraphWidget::captionsFitTheirBars()
     // Nothing of the long caption in the gap between the bars or past the edge.
     QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, QRect(167, 172, 6, fontHeight)), 0);
     QCOMPARE(PixelProbe::count(image, PixelProbe::isDark, QRect(293, 172, 7, fontHeight)), 0);
+}
+
+// A number under a narrow bar or on the value axis is never cut or elided
+// into something that reads as another number: it ends in its last digit
+// and, when it fits at a smaller size, stays inside its box.
+void TestBarGraphWidget::numbersAreShownWhole_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("value under a narrow bar") << u"value"_s;
+    QTest::newRow("axis label wider than its box") << u"axis"_s;
+}
+
+void TestBarGraphWidget::numbersAreShownWhole()
+{
+    QFETCH(QString, where);
+    const int fontHeight = QFontMetrics(QApplication::font()).height();
+    QRect band;
+    QImage image;
+    if (where == u"value") {
+        // Four bars of 55 pixels; the value reads "1.2346e+05".
+        QStringList entries;
+        for (int i = 0; i < 4; ++i)
+            entries.append(u"s%1"_s.arg(i));
+        image = renderGraph(entries, {{u"max"_s, 200000}}, {123456});
+        band = QRect(plotLeft, 172 + fontHeight + 1, 55, fontHeight);
+    } else {
+        image = renderGraph({u"s"_s}, {{u"min"_s, -200000}, {u"max"_s, 0}}, {});
+        // The bottom label "-200000", right-aligned to x 42 at the plot's
+        // bottom (y 170).
+        band = QRect(0, 162, 43, 17);
+    }
+    // Antialiasing may reach a pixel past the box.
+    const QRect ink = PixelProbe::bounds(image, PixelProbe::isDark, band.adjusted(-4, 0, 4, 0));
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(ink.left() >= band.left() - 1 && ink.right() <= band.right() + 1,
+             qPrintable(u"%1..%2"_s.arg(ink.left()).arg(ink.right())));
+    // The last glyph is a digit as tall as the text, not an ellipsis's dots.
+    const QRect last = PixelProbe::bounds(image, PixelProbe::isDark,
+                                          QRect(ink.right() - 2, ink.top(), 3, ink.height()));
+    QVERIFY2(last.height() * 10 >= ink.height() * 6,
+             qPrintable(u"%1 of %2"_s.arg(last.height()).arg(ink.height())));
+    if (where == u"axis") {
+        // The sign and all six digits: as wide as the text needs in the
+        // font that fits it into the band left of the axis.
+        QFont font = QApplication::font();
+        font.setPointSize(9);
+        const QString text = u"-200000"_s;
+        const int whole =
+            QFontMetrics(BarGraphWidget::fittedFont(font, text, 42)).horizontalAdvance(text);
+        QVERIFY2(ink.width() >= whole - 2, qPrintable(u"%1 of %2"_s.arg(ink.width()).arg(whole)));
+    }
 }
 
 // Routing delivers a signal's values to every widget with an entry of that
