@@ -34,12 +34,9 @@ bool CsvExportRunner::exportSignals(const QString &projectDir)
         return false;
 
     ExportCsvDialog dialog(recording->signalNames(), m_window);
+    // Accepted, it holds at least one signal.
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (dialog.selectedSignals().isEmpty()) {
-        QMessageBox::warning(m_window, signalsTitle, u"No signals selected."_s);
-        return false;
-    }
     SignalsCsvExport::Options options;
     options.signalNames = dialog.selectedSignals();
     options.rateHz = dialog.sampleRate();

@@ -1,11 +1,15 @@
 #include "exportcsvdialog.h"
 
+#include "togglelistwidget.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -17,10 +21,22 @@ ExportCsvDialog::ExportCsvDialog(const QStringList &signalNames, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"Select signals to export:"_s, this));
 
-    m_list = new QListWidget(this);
-    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_list = new ToggleListWidget(this);
     m_list->addItems(signalNames);
     layout->addWidget(m_list);
+    auto *selectRow = new QHBoxLayout;
+    selectRow->setContentsMargins(0, 0, 0, 0);
+    auto *all = new QPushButton(u"Select All"_s, this);
+    auto *none = new QPushButton(u"Select None"_s, this);
+    // Enter in the dialog stays OK's.
+    for (QPushButton *button : {all, none}) {
+        button->setAutoDefault(false);
+        selectRow->addWidget(button);
+    }
+    selectRow->addStretch();
+    connect(all, &QPushButton::clicked, m_list, &QListWidget::selectAll);
+    connect(none, &QPushButton::clicked, m_list, &QListWidget::clearSelection);
+    layout->addLayout(selectRow);
 
     auto *rateRow = new QHBoxLayout;
     rateRow->setContentsMargins(0, 0, 0, 0);
@@ -39,6 +55,15 @@ ExportCsvDialog::ExportCsvDialog(const QStringList &signalNames, QWidget *parent
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void ExportCsvDialog::accept()
+{
+    if (m_list->selectedItems().isEmpty()) {
+        QMessageBox::warning(this, u"Export CSV"_s, u"No signals selected."_s);
+        return;
+    }
+    QDialog::accept();
 }
 
 QStringList ExportCsvDialog::selectedSignals() const

@@ -125,6 +125,9 @@ private slots:
     void cleanup();
 
     void dialogControls();
+    void dialogSelection_data();
+    void dialogSelection();
+    void nothingSelectedReturnsToTheDialog();
     void signalsAsChosen_data();
     void signalsAsChosen();
     void eventsUseDefinitionsOfTheLoad();
@@ -253,6 +256,85 @@ void TestCsvExportRunner::dialogControls()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
+// Plain clicks toggle, Shift+click adds the span from the last plain click,
+// a further Shift+click moves its end; the buttons select all or none.
+// Steps: a row number clicks it, "+n" Shift+clicks row n, "all", "none".
+void TestCsvExportRunner::dialogSelection_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("selected");
+
+    QTest::newRow("span down") << QStringList{u"1"_s, u"+4"_s}
+                               << QStringList{u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s};
+    QTest::newRow("span up") << QStringList{u"4"_s, u"+1"_s}
+                             << QStringList{u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s};
+    QTest::newRow("span added to toggles")
+        << QStringList{u"0"_s, u"2"_s, u"+4"_s} << QStringList{u"s0"_s, u"s2"_s, u"s3"_s, u"s4"_s};
+    QTest::newRow("span end moved")
+        << QStringList{u"1"_s, u"+4"_s, u"+2"_s} << QStringList{u"s1"_s, u"s2"_s};
+    QTest::newRow("all, then one off") << QStringList{u"all"_s, u"2"_s}
+                                       << QStringList{u"s0"_s, u"s1"_s, u"s3"_s, u"s4"_s, u"s5"_s};
+    QTest::newRow("none") << QStringList{u"1"_s, u"3"_s, u"none"_s} << QStringList{};
+}
+
+void TestCsvExportRunner::dialogSelection()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, selected);
+    ExportCsvDialog dialog({u"s0"_s, u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s, u"s5"_s});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>();
+    QPushButton *all = nullptr;
+    QPushButton *none = nullptr;
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == u"Select All"_s)
+            all = button;
+        else if (button->text() == u"Select None"_s)
+            none = button;
+    }
+    QVERIFY(all && none);
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"all"_s || step == u"none"_s) {
+            QTest::mouseClick(step == u"all"_s ? all : none, Qt::LeftButton);
+            continue;
+        }
+        const bool shift = step.startsWith(u'+');
+        const int row = step.mid(shift ? 1 : 0).toInt();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton,
+                          shift ? Qt::ShiftModifier : Qt::KeyboardModifiers(),
+                          list->visualItemRect(list->item(row)).center());
+    }
+    QStringList got = dialog.selectedSignals();
+    got.sort();
+    QCOMPARE(got, selected);
+}
+
+// OK with nothing selected warns and goes back to the dialog with the rate
+// and mapping kept; a choice then goes on to the file.
+void TestCsvExportRunner::nothingSelectedReturnsToTheDialog()
+{
+    Message message;
+    bool kept = false;
+    SaveDialog saveDialog;
+    m_driver->expect<ExportCsvDialog>([&message, &kept](ExportCsvDialog *dialog) {
+        // The warning runs inside the click on OK.
+        whenShown<QMessageBox>(acknowledge(&message));
+        choose({{}, 5.0, true})(dialog);
+        kept = dialog->isVisible() && dialog->sampleRate() == 5.0 && dialog->applyMappings();
+        clickItem(dialog->findChild<QListWidget *>(), u"x"_s);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    m_driver->expect<QFileDialog>(saveAs(QString(), &saveDialog));
+    QVERIFY(!m_runner->exportSignals(m_project));
+    QVERIFY(waitForDriver());
+    QCOMPARE(message.title, u"Export CSV"_s);
+    QCOMPARE(message.text, u"No signals selected."_s);
+    QCOMPARE(int(message.icon), int(QMessageBox::Warning));
+    QVERIFY(kept);
+    QCOMPARE(saveDialog.title, u"Export CSV"_s);
+}
+
 void TestCsvExportRunner::signalsAsChosen_data()
 {
     QTest::addColumn<QString>("folder");
@@ -337,8 +419,6 @@ void TestCsvExportRunner::endsWithMessage_data()
                                               << u"No playback data loaded."_s << information;
     QTest::newRow("events, nothing loaded") << true << u"nothing loaded"_s << u"Export Events CSV"_s
                                             << u"No playback data loaded."_s << information;
-    QTest::newRow("signals, nothing selected") << false << u"nothing selected"_s << u"Export CSV"_s
-                                               << u"No signals selected."_s << warning;
     QTest::newRow("signals, cannot open") << false << u"cannot open"_s << u"Export CSV"_s
                                           << u"Could not open file for writing."_s << warning;
     QTest::newRow("events, cannot open") << true << u"cannot open"_s << u"Export Events CSV"_s
@@ -360,8 +440,6 @@ void TestCsvExportRunner::endsWithMessage()
     const QString unopenable = m_project + u"/exports/missing/signals.csv"_s;
     SaveDialog saveDialog;
     Message message;
-    if (failure == u"nothing selected")
-        m_driver->expect<ExportCsvDialog>(choose({}));
     if (failure == u"cannot open") {
         if (!events)
             m_driver->expect<ExportCsvDialog>(choose({{u"x"_s}}));
