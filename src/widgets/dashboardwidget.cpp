@@ -163,6 +163,11 @@ void DashboardWidget::buildConfigForm(QFormLayout *, QWidget *) {}
 
 void DashboardWidget::applyConfigForm() {}
 
+QString DashboardWidget::signalEntry(const QString &name, const QString &label)
+{
+    return u"%1 : %2"_s.arg(name, label);
+}
+
 QString DashboardWidget::baseName(const QString &entry)
 {
     const qsizetype colon = entry.indexOf(u':');

@@ -54,6 +54,8 @@ public:
 
     // The text of a signal entry before its first ':', trimmed.
     static QString baseName(const QString &entry);
+    // The name-and-label entry, as signal choosers show and store it.
+    static QString signalEntry(const QString &name, const QString &label);
 
     // Base names of the signal list, kept in step with it so that routing
     // compares without building strings per value.

@@ -63,7 +63,7 @@ void DashboardWidgetConfigDialog::buildSignalCombo()
 {
     signalCombo = new QComboBox(this);
     for (const SignalInfo &info : declaredSignals())
-        signalCombo->addItem(u"%1 : %2"_s.arg(info.name, info.label), info.name);
+        signalCombo->addItem(DashboardWidget::signalEntry(info.name, info.label), info.name);
     formLayout->addRow(u"Signal:"_s, signalCombo);
 
     const QStringList bound = widget->signalNames();

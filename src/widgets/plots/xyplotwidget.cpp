@@ -131,18 +131,22 @@ QJsonObject XYPlotWidget::saveConfig() const
 
 void XYPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
 {
-    QStringList names;
-    if (const SignalDefinitions *definitions = projectDefinitions()) {
-        const QList<SignalInfo> list = definitions->signalList();
-        for (const SignalInfo &info : list)
-            names.append(info.name);
-    }
-    names.sort(Qt::CaseSensitive);
+    // Sorted by name, shown as "name : label" like the other choosers; the
+    // bare name is what the plot keeps.
+    QList<SignalInfo> declared;
+    if (const SignalDefinitions *definitions = projectDefinitions())
+        declared = definitions->signalList();
+    std::stable_sort(declared.begin(), declared.end(),
+                     [](const SignalInfo &a, const SignalInfo &b) { return a.name < b.name; });
 
     const auto signalEdit = [&](const QString &current) {
         auto *edit = new QComboBox(parent);
-        edit->addItems(names);
-        const int index = current.isEmpty() ? -1 : edit->findText(current, Qt::MatchExactly);
+        for (const SignalInfo &info : std::as_const(declared))
+            edit->addItem(signalEntry(info.name, info.label), info.name);
+        const int index =
+            current.isEmpty()
+                ? -1
+                : edit->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
         edit->setCurrentIndex(std::max(index, 0));
         return edit;
     };
@@ -151,22 +155,25 @@ void XYPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
         edit->setChecked(checked);
         return edit;
     };
-    const auto boundEdit = [&](double value) {
+    // A range box counts only while its axis is not autoscaled.
+    const auto boundEdit = [&](double value, QCheckBox *autoScale) {
         auto *edit = new QDoubleSpinBox(parent);
         edit->setRange(-1e9, 1e9);
         edit->setDecimals(3);
         edit->setValue(value);
+        edit->setDisabled(autoScale->isChecked());
+        connect(autoScale, &QCheckBox::toggled, edit, &QWidget::setDisabled);
         return edit;
     };
 
     m_xSignalEdit = signalEdit(m_config.xSignal);
     m_ySignalEdit = signalEdit(m_config.ySignal);
     m_autoScaleXEdit = checkBox(u"Auto-scale X"_s, m_config.autoScaleX);
-    m_xMinEdit = boundEdit(m_config.xMin);
-    m_xMaxEdit = boundEdit(m_config.xMax);
+    m_xMinEdit = boundEdit(m_config.xMin, m_autoScaleXEdit);
+    m_xMaxEdit = boundEdit(m_config.xMax, m_autoScaleXEdit);
     m_autoScaleYEdit = checkBox(u"Auto-scale Y"_s, m_config.autoScaleY);
-    m_yMinEdit = boundEdit(m_config.yMin);
-    m_yMaxEdit = boundEdit(m_config.yMax);
+    m_yMinEdit = boundEdit(m_config.yMin, m_autoScaleYEdit);
+    m_yMaxEdit = boundEdit(m_config.yMax, m_autoScaleYEdit);
     m_maxPointsEdit = new QSpinBox(parent);
     m_maxPointsEdit->setRange(1, XYPoints::maxCapacity);
     m_maxPointsEdit->setValue(m_config.maxPoints);
@@ -189,9 +196,9 @@ void XYPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
 void XYPlotWidget::applyConfigForm()
 {
     if (m_xSignalEdit)
-        m_config.xSignal = m_xSignalEdit->currentText();
+        m_config.xSignal = m_xSignalEdit->currentData().toString();
     if (m_ySignalEdit)
-        m_config.ySignal = m_ySignalEdit->currentText();
+        m_config.ySignal = m_ySignalEdit->currentData().toString();
     if (m_autoScaleXEdit)
         m_config.autoScaleX = m_autoScaleXEdit->isChecked();
     if (m_xMinEdit)

@@ -696,13 +696,15 @@ void TestXYPlotWidget::formEditsEverySetting()
     auto *xSignal = FormRows::field<QComboBox>(form, u"X Signal:"_s);
     auto *ySignal = FormRows::field<QComboBox>(form, u"Y Signal:"_s);
     QVERIFY(xSignal && ySignal);
-    const QStringList sorted{u"Alpha"_s, u"rpm"_s, u"torque"_s};
+    // Sorted by name, shown with the label as the other choosers show them.
+    const QStringList sorted{u"Alpha : First"_s, u"rpm : Engine speed"_s,
+                             u"torque : Brake torque"_s};
     QCOMPARE(xSignal->count(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(xSignal->itemText(i), sorted[i]);
-    QCOMPARE(xSignal->currentText(), u"torque"_s);
+    QCOMPARE(xSignal->currentText(), u"torque : Brake torque"_s);
     // Not among the definitions: the first name is current.
-    QCOMPARE(ySignal->currentText(), u"Alpha"_s);
+    QCOMPARE(ySignal->currentText(), u"Alpha : First"_s);
 
     QCheckBox *autoX = FormRows::checkBox(form, u"Auto-scale X"_s);
     QCheckBox *autoY = FormRows::checkBox(form, u"Auto-scale Y"_s);
@@ -715,18 +717,35 @@ void TestXYPlotWidget::formEditsEverySetting()
     QCOMPARE(maxPoints->value(), 300);
     QCOMPARE(maxPoints->minimum(), 1);
     QCOMPARE(maxPoints->maximum(), 200000);
+    // A range box is editable only while its axis is not autoscaled.
+    const auto editable = [form] {
+        QList<bool> enabled;
+        for (const QString &label : {u"X Min:"_s, u"X Max:"_s, u"Y Min:"_s, u"Y Max:"_s})
+            enabled.append(FormRows::field<QDoubleSpinBox>(form, label)->isEnabled());
+        return enabled;
+    };
     for (const QString &label : {u"X Min:"_s, u"X Max:"_s, u"Y Min:"_s, u"Y Max:"_s}) {
         auto *bound = FormRows::field<QDoubleSpinBox>(form, label);
         QVERIFY2(bound, qPrintable(label));
-        // Editable whatever the autoscale boxes say.
-        QVERIFY(bound->isEnabled());
         QCOMPARE(bound->minimum(), -1e9);
         QCOMPARE(bound->maximum(), 1e9);
         QCOMPARE(bound->decimals(), 3);
     }
+    QCOMPARE(editable(), (QList<bool>{false, false, true, true}));
+    // On the box itself: a row-wide check box takes clicks on its box and text.
+    const auto click = [](QCheckBox *box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    click(autoY);
+    QCOMPARE(editable(), (QList<bool>{false, false, false, false}));
+    click(autoY);
+    click(autoX);
+    QCOMPARE(editable(), (QList<bool>{true, true, true, true}));
 
-    xSignal->setCurrentText(u"rpm"_s);
-    autoX->setChecked(false);
+    // Chosen by the keyboard, as a user steps through the list.
+    xSignal->setFocus();
+    QTest::keyClick(xSignal, Qt::Key_Up);
+    QCOMPARE(xSignal->currentText(), u"rpm : Engine speed"_s);
     FormRows::field<QDoubleSpinBox>(form, u"X Min:"_s)->setValue(800);
     FormRows::field<QDoubleSpinBox>(form, u"X Max:"_s)->setValue(6500.125);
     FormRows::field<QDoubleSpinBox>(form, u"Y Min:"_s)->setValue(-5);
