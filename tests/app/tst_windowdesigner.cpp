@@ -71,6 +71,9 @@ struct DesignWindow
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.designButton();
     }
+    // Items deleted from the canvas go on the next turn of the event loop;
+    // let them go before the window does.
+    ~DesignWindow() { QCoreApplication::processEvents(); }
 
     DashboardItem *topItem() const { return window.designScene()->dashboardItems().value(0); }
 
