@@ -63,11 +63,14 @@ QByteArray stopRecorder(RecordProcess &recorder)
     return recorder.process.readAllStandardError();
 }
 
-// Device lines without time stamps, so that the gateway stamps them.
+// Device lines, most without time stamps so that the gateway stamps them,
+// some with the device's own, which the gateway keeps.
 QByteArray deviceLines(int from, int count)
 {
     QByteArray lines;
     for (int n = from; n < from + count; ++n) {
+        if (n % 50 == 25)
+            lines += QByteArray::number(n / 1000.0) + ' ';
         lines += "seq=" + QByteArray::number(n) + " rpm=" + QByteArray::number(n % 7000);
         if (n % 100 == 0)
             lines += " ST_MODE=RUN ERR=E" + QByteArray::number(n % 3) + " note";
