@@ -755,7 +755,7 @@ void Polaxis::updateTitle()
 
 void Polaxis::showHelp()
 {
-    showHelpBox(this);
+    HelpBox::showFor(this);
 }
 
 void Polaxis::savePicture()

@@ -609,10 +609,6 @@ void TestMainWindow::keysReachTheirActions()
         seen += dialog->windowTitle() + u'|';
         dialog->reject();
     });
-    driver.expect<QMessageBox>([&](QMessageBox *box) {
-        seen += box->windowTitle();
-        box->button(QMessageBox::Ok)->click();
-    });
     // Each dialog takes the focus; the window has it back for the next key.
     const auto press = [&window](Qt::Key key, Qt::KeyboardModifiers modifiers) {
         window.activateWindow();
@@ -621,9 +617,14 @@ void TestMainWindow::keysReachTheirActions()
     };
     press(Qt::Key_S, Qt::ControlModifier);
     press(Qt::Key_O, Qt::ControlModifier);
-    press(Qt::Key_F1, Qt::NoModifier);
-    QCOMPARE(seen, u"Save Layout|Load Layout|Polaxis Help"_s);
+    QCOMPARE(seen, u"Save Layout|Load Layout|"_s);
     QVERIFY(driver.done());
+    // The help is a window of its own, not a modal box.
+    press(Qt::Key_F1, Qt::NoModifier);
+    QWidget *help = nullptr;
+    QTRY_VERIFY((help = window.findChild<QDialog *>(u"helpBox"_s)) && help->isVisible());
+    QCOMPARE(help->windowTitle(), u"Polaxis Help"_s);
+    help->close();
     QVERIFY(toolbarAction(window, u"Save Layout"_s)->toolTip().contains(u"Ctrl+S"_s));
     press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());

@@ -1,3 +1,4 @@
+#include "app/helpbox.h"
 #include "app/polaxis.h"
 #include "app/referenceviewer.h"
 #include "common/modaldriver.h"
@@ -73,13 +74,13 @@ void TestReferenceViewer::helpOpensEachReference()
     QFETCH(QString, sample);
     Polaxis window;
     window.show();
-    whenShown<QMessageBox>([&](QMessageBox *box) {
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == title)
-                button->click();
-        }
-    });
     window.showHelp();
+    auto *help = window.findChild<HelpBox *>();
+    QVERIFY(help);
+    for (QPushButton *button : help->findChildren<QPushButton *>()) {
+        if (button->text() == title)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
     ReferenceViewer *viewer = nullptr;
     QTRY_VERIFY((viewer = shownViewer()));
     // It stays open beside the dashboard.

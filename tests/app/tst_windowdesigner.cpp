@@ -2,6 +2,7 @@
 // editing actions on the toolbar with their keys, a loaded layout starting
 // without history, the help, and a dashboard built with the new gestures
 // that comes out as the one built with the older ones.
+#include "app/helpbox.h"
 #include "app/polaxis.h"
 #include "app/windowtitle.h"
 #include "canvas/canvaseditor.h"
@@ -24,9 +25,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -310,22 +313,61 @@ void TestWindowDesigner::undoneBackToTheSavedDashboardClosesWithoutAsking()
     QVERIFY(!asked);
 }
 
+// F1 opens the help as a window beside the dashboard, which keeps taking
+// keys; F1 again raises the same one. It and the README name the same keys
+// and gestures.
 void TestWindowDesigner::helpListsTheGestures()
 {
-    Polaxis window;
-    QString text;
-    whenShown<QMessageBox>([&text](QMessageBox *box) {
-        text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    window.showHelp();
+    DesignWindow design(m_project);
+    design.gestures.key(Qt::Key_F1);
+    HelpBox *help = nullptr;
+    QTRY_VERIFY((help = design.window.findChild<HelpBox *>()) && help->isVisible());
+    QVERIFY(!help->isModal());
+    QVERIFY(!shownModalWidget());
+    QCOMPARE(help->windowTitle(), u"Polaxis Help"_s);
+    // The dashboard goes on taking keys while the help is open.
+    design.gestures.key(Qt::Key_F1);
+    QCOMPARE(design.window.findChildren<HelpBox *>().size(), 1);
+    doubleClickPalette(design.window, u"TextLabel"_s);
+    design.gestures.key(Qt::Key_Delete);
+    QVERIFY(design.window.designScene()->dashboardItems().isEmpty());
+    QVERIFY(help->isVisible());
+
+    const QString text = help->browser()->toPlainText();
     for (const QString &gesture :
          {u"Alt+Left in plot: add marker"_s, u"Alt+Shift+Left in plot: add labeled marker"_s,
           u"Alt+Left on legend: hide/show channel"_s, u"Alt+Right in plot: marker menu"_s,
-          u"drag a widget from the palette"_s, u"Ctrl+click"_s, u"Shift+arrow"_s,
-          u"Delete removes"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s, u"Ctrl+Y"_s, u"Ctrl+C"_s,
-          u"Ctrl+V"_s, u"Ctrl+D"_s})
+          u"Delete this marker"_s, u"drag a widget from the palette"_s, u"Ctrl+click"_s,
+          u"Shift+arrow"_s, u"Delete removes"_s, u"Ctrl+A"_s, u"Ctrl+S"_s, u"Ctrl+Shift+S"_s})
         QVERIFY2(text.contains(gesture), qPrintable(gesture));
+
+    QFile readme(QStringLiteral(POLAXIS_SOURCE_DIR) + u"/README.md"_s);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QString usage = QString::fromUtf8(readme.readAll());
+    usage = usage.mid(usage.indexOf(u"## Using the dashboard"_s));
+    usage = usage.left(usage.indexOf(u"\n## "_s, 1));
+    usage.replace(u'\n', u' ');
+    // Every key combination and named gesture of one is in the other.
+    const QRegularExpression gestures(
+        u"(?:(?:Ctrl|Alt|Shift)\\+)+(?:[A-Z]\\b|Left|Right|click|drag|arrow|wheel)"
+        "|\\b(?:F1|Space|Escape|Delete|right-click|double-click|Select All|Select None)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const auto found = [&gestures](const QString &in) {
+        QSet<QString> names;
+        QRegularExpressionMatchIterator it = gestures.globalMatch(in);
+        while (it.hasNext())
+            names.insert(it.next().captured().toLower());
+        return names;
+    };
+    const QSet<QString> inHelp = found(text);
+    const QSet<QString> inReadme = found(usage);
+    QVERIFY(inHelp.size() > 20);
+    QVERIFY2(inHelp == inReadme,
+             qPrintable(u"help only: "_s + QStringList((inHelp - inReadme).values()).join(u", ")
+                        + u"; README only: "_s
+                        + QStringList((inReadme - inHelp).values()).join(u", ")));
+    help->close();
+    QTRY_VERIFY(!design.window.findChild<HelpBox *>());
 }
 
 // Three widgets placed, configured and resized: once with drops, arrow
