@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,18 +40,21 @@ class PlainRecording : public RecordingLineSink
 {
 public:
     // Splits at line feeds only, as the reader does; the last line needs none.
-    // Without a single line holding a time other than 0, a value or an
-    // event the bytes are no recording: no frames at all.
+    // Without a single valid UTF-8 line that sets a value or holds an event
+    // the bytes are no recording: no frames at all.
     static PlainRecording fromBytes(const QByteArray &bytes)
     {
         PlainRecording plain;
-        for (const QByteArray &line : bytes.split('\n'))
+        bool recording = false;
+        for (const QByteArray &line : bytes.split('\n')) {
+            const qsizetype frames = plain.frames.size();
             RecordingLineParser::parseText(QString::fromUtf8(line), plain);
-        const bool recording =
-            std::any_of(plain.frames.cbegin(), plain.frames.cend(), [](const PlainFrame &frame) {
-                return frame.time != 0.0 || !frame.assignments.isEmpty() || !frame.states.isEmpty()
-                       || !frame.errors.isEmpty() || !frame.messages.isEmpty();
-            });
+            if (plain.frames.size() > frames && QByteArrayView(line).isValidUtf8()) {
+                const PlainFrame &frame = plain.frames.constLast();
+                recording = recording || !frame.assignments.isEmpty() || !frame.states.isEmpty()
+                            || !frame.errors.isEmpty() || !frame.messages.isEmpty();
+            }
+        }
         if (!recording)
             plain.frames.clear();
         return plain;

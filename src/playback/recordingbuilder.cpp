@@ -25,8 +25,6 @@ void RecordingBuilder::addFrame(double timeSec, bool countsTowardsMaximum)
     if (!times.empty() && timeSec < times.back())
         m_data->timesNeverDecrease = false;
     times.push_back(timeSec);
-    if (timeSec != 0.0)
-        m_holdsRecordingLine = true;
     if (countsTowardsMaximum)
         m_data->maxTimestamp = std::max(m_data->maxTimestamp, timeSec);
 }
@@ -47,7 +45,7 @@ int RecordingBuilder::signalSlot(const QString &name)
 
 void RecordingBuilder::setValue(const QString &name, double value)
 {
-    m_holdsRecordingLine = true;
+    ++m_payloads;
     const qsizetype position = m_position++;
     int slot = -1;
     if (position < m_slotsByPosition.size()) {
@@ -79,7 +77,7 @@ void RecordingBuilder::setValue(int slot, double value)
 
 void RecordingBuilder::addState(const QString &groupId, const QString &stateId)
 {
-    m_holdsRecordingLine = true;
+    ++m_payloads;
     const int group = intern(groupId);
     const int state = group < 0 ? -1 : intern(stateId);
     if (state < 0)
@@ -90,7 +88,7 @@ void RecordingBuilder::addState(const QString &groupId, const QString &stateId)
 
 void RecordingBuilder::addError(const QString &errorId)
 {
-    m_holdsRecordingLine = true;
+    ++m_payloads;
     const int error = intern(errorId);
     if (error < 0)
         ++m_data->droppedForNewNames;
@@ -100,7 +98,7 @@ void RecordingBuilder::addError(const QString &errorId)
 
 void RecordingBuilder::addMessage(const QString &text)
 {
-    m_holdsRecordingLine = true;
+    ++m_payloads;
     // Messages rarely repeat; they are stored as they come, not interned.
     m_pendingMessages.append(int(m_data->strings.size()));
     m_data->strings.append(text);
@@ -176,7 +174,7 @@ Recording RecordingBuilder::finish()
     m_slots.clear();
     m_slotsByPosition.clear();
     m_position = 0;
-    m_holdsRecordingLine = false;
+    m_payloads = 0;
     m_ids.clear();
     return recording;
 }

@@ -45,9 +45,9 @@ public:
     void addMessage(const QString &text) override;
 
     int frameCount() const;
-    // Whether any line so far held a time other than 0, a value, a state,
-    // an error or a message: garbage gives frames too, all empty and at 0.
-    bool holdsRecordingLine() const { return m_holdsRecordingLine; }
+    // How many values, states, errors and messages the lines have given so
+    // far, those dropped for new names included.
+    qint64 payloadCount() const { return m_payloads; }
     // Kept with the recording for the reader's callers to report.
     void setLongLinesSkipped(qint64 lines);
 
@@ -65,7 +65,7 @@ private:
     // name at the same position usually spares the hash lookup.
     QList<QPair<QString, int>> m_slotsByPosition;
     int m_position = 0; // of the next value on the current line
-    bool m_holdsRecordingLine = false;
+    qint64 m_payloads = 0;
     QHash<QString, int> m_ids; // group, state and error ids -> index into strings
     // The current frame's events, kept apart by kind until the frame ends.
     QList<QPair<int, int>> m_pendingStates;

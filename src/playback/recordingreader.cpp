@@ -28,14 +28,25 @@ std::optional<Recording> RecordingReader::read(QIODevice &device, const Progress
 {
     RecordingBuilder builder;
     RecordingLineParser parser(builder);
-    qint64 skipped = 0;
-    if (!readLines(
-            device, progress, [&](QByteArrayView line) { parser.parseLine(line); }, &skipped))
-        return std::nullopt;
     // A file of garbage (a binary picked by mistake) is no recording, though
-    // each of its lines would give an empty frame at 0.
+    // each of its lines gives a frame: it takes one line of text (the
+    // recorder writes UTF-8) with a value, a state, an error or a message.
+    // Times alone do not count: "\n5\n" turns up in any large binary.
+    bool recordingLineSeen = false;
+    const auto parse = [&](QByteArrayView line) {
+        if (recordingLineSeen) {
+            parser.parseLine(line);
+            return;
+        }
+        const qint64 before = builder.payloadCount();
+        parser.parseLine(line);
+        recordingLineSeen = builder.payloadCount() != before && line.isValidUtf8();
+    };
+    qint64 skipped = 0;
+    if (!readLines(device, progress, parse, &skipped))
+        return std::nullopt;
     RecordingBuilder empty;
-    RecordingBuilder &result = builder.holdsRecordingLine() ? builder : empty;
+    RecordingBuilder &result = recordingLineSeen ? builder : empty;
     result.setLongLinesSkipped(skipped);
     return result.finish();
 }

@@ -30,8 +30,8 @@ public:
 
     // Reads the device to its end; opens it read-only first if it is not
     // open. nullopt when it cannot be opened or read, or on cancel. A
-    // device without a recording line (see RecordingBuilder::
-    // holdsRecordingLine) gives an empty recording.
+    // device without a single line of UTF-8 text that gives a value, a
+    // state, an error or a message holds no recording: an empty one.
     static std::optional<Recording> read(QIODevice &device, const Progress &progress = {});
     // nullopt when the file is not a regular file or cannot be opened.
     static std::optional<Recording> readFile(const QString &path, const Progress &progress = {});

@@ -93,8 +93,8 @@ void TestRecordingReader::readingRules_data()
         << "  2.5 \t a=1    b=2\t\n"_ba << QStringList{u"2.5 a=1 b=2"_s} << 2.5;
     QTest::newRow("RAW with runs of blanks")
         << "0.5 RAW   a   b\t c  \n"_ba << QStringList{u"0.5 \"a b c\""_s} << 0.5;
-    QTest::newRow("empty RAW") << "0.5 RAW\n0.75 RAW   \n"_ba << QStringList{u"0.5"_s, u"0.75"_s}
-                               << 0.75;
+    QTest::newRow("empty RAW") << "0.5 RAW\n0.75 RAW   \n1 a=1\n"_ba
+                               << QStringList{u"0.5"_s, u"0.75"_s, u"1 a=1"_s} << 1.0;
     QTest::newRow("RAW keeps key=value words")
         << "1 a=1\n2 RAW x=5 ST_g=A ERR=E\n"_ba
         << QStringList{u"1 a=1"_s, u"2 a=1 \"x=5 ST_g=A ERR=E\""_s} << 2.0;
@@ -103,14 +103,20 @@ void TestRecordingReader::readingRules_data()
         << 1.0;
     QTest::newRow("RAW only as first payload token")
         << "1 a=1 RAW x\n2 raw x\n"_ba << QStringList{u"1 a=1"_s, u"2 a=1"_s} << 2.0;
-    QTest::newRow("ignored ERR=") << "3.0 ERR=\n"_ba << QStringList{u"3"_s} << 3.0;
-    QTest::newRow("ignored ST_=RUN") << "3.0 ST_=RUN\n"_ba << QStringList{u"3"_s} << 3.0;
-    QTest::newRow("ignored ST_g=") << "3.0 ST_g=\n"_ba << QStringList{u"3"_s} << 3.0;
-    QTest::newRow("ignored =5") << "3.0 =5\n"_ba << QStringList{u"3"_s} << 3.0;
-    // A key of white space alone, which no writer could write back.
+    QTest::newRow("ignored ERR=") << "3.0 ERR=\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s}
+                                  << 4.0;
+    QTest::newRow("ignored ST_=RUN")
+        << "3.0 ST_=RUN\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s} << 4.0;
+    QTest::newRow("ignored ST_g=")
+        << "3.0 ST_g=\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s} << 4.0;
+    QTest::newRow("ignored =5") << "3.0 =5\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s} << 4.0;
+    // A key of white space alone, which no writer could write back. (Each
+    // of these files holds one line with a value: a file of only such
+    // lines holds no recording, see garbageIsNoRecording.)
     QTest::newRow("ignored key of only white space")
-        << "3.0 \u2028=5 ST_\u00a0=RUN\n"_ba << QStringList{u"3"_s} << 3.0;
-    QTest::newRow("ignored x=abc") << "3.0 x=abc\n"_ba << QStringList{u"3"_s} << 3.0;
+        << "3.0 \u2028=5 ST_\u00a0=RUN\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s} << 4.0;
+    QTest::newRow("ignored x=abc")
+        << "3.0 x=abc\n4 a=1\n"_ba << QStringList{u"3"_s, u"4 a=1"_s} << 4.0;
     QTest::newRow("ignored word") << "3.0 hello a=1\n"_ba << QStringList{u"3 a=1"_s} << 3.0;
     QTest::newRow("two states of one group")
         << "3.0 ST_g=A ST_g=B\n"_ba << QStringList{u"3 [g=A] [g=B]"_s} << 3.0;
@@ -378,10 +384,11 @@ void TestRecordingReader::garbageIsNoRecording_data()
     noise.replace('#', 'x');
     QTest::newRow("random bytes") << noise << 0;
     QTest::newRow("words without values") << "hello world\nno values here\n"_ba << 0;
-    QTest::newRow("times of 0 only") << "0\n0.000000 garbage\n"_ba << 0;
+    QTest::newRow("times only") << "0\n5\n0.000000 garbage\n"_ba << 0;
+    QTest::newRow("a value in no text") << "\xff\xfe x=1\n"_ba << 0;
     // One line of substance makes the rest frames again.
     QTest::newRow("one value among words") << "hello world\nx=1\n"_ba << 2;
-    QTest::newRow("one time among words") << "hello\n2.5\n"_ba << 2;
+    QTest::newRow("one error among words") << "hello\n2.5 ERR=E1\n"_ba << 2;
     QTest::newRow("one message") << "RAW boot\n"_ba << 1;
 }
 
