@@ -59,13 +59,6 @@ for target in $targets; do
     lineprotocol | definitions) maxlen=4096 ;;
     *) maxlen=16384 ;;
     esac
-    # The toolkit gives every widget on the canvas a window buffer of the
-    # widget's size that it never draws into (the view draws the widget),
-    # so an item of a huge stored size allocates gigabytes that take no
-    # memory. Allocations alone do not fail the dashboard target; memory in
-    # use still does (-rss_limit_mb, 2 GB).
-    limits=
-    [ "$target" = dashboard ] && limits=-malloc_limit_mb=1048576
     mkdir -p "$work/$target"
     cp "$root/fuzz/corpus/$target"/* "$work/$target"/
     dict=
@@ -75,7 +68,7 @@ for target in $targets; do
     status=0
     # shellcheck disable=SC2086
     "$build/fuzz/fuzz_$target" -max_total_time="$each" -max_len="$maxlen" \
-        -artifact_prefix="$artifacts/$target-" $limits $dict "$work/$target" >"$log" 2>&1 ||
+        -artifact_prefix="$artifacts/$target-" $dict "$work/$target" >"$log" 2>&1 ||
         status=$?
     cat "$log"
     if [ "$status" -eq 0 ]; then
