@@ -12,7 +12,10 @@
 //
 // Hostile files, when named on the command line: --recording=PATH opens
 // PATH as the recording to play (as Open Recording does), --layout=PATH
-// loads PATH as the dashboard's layout. Warnings they raise are closed as
+// loads PATH as the dashboard's layout, and with a recording the window
+// exports every signal of it onto a disk that is full after 64 KiB (a file
+// size limit), and again cancelling the export as soon as its progress
+// shows: how long it takes to notice each. Warnings they raise are closed as
 // soon as they show (message boxes only). A file that never finishes opening never ends the
 // case: run it under timeout(1).
 //
@@ -26,18 +29,24 @@
 //
 //   build/benchmarks/hostile_bench [--benchmark_filter=names] [--seconds=S]
 //       [--recording=PATH] [--layout=PATH]
+#include "app/exportcsvdialog.h"
 #include "app/polaxis.h"
+#include "common/modaldriver.h"
 #include "common/ptypair.h"
 #include "serial/serialmanager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,6 +54,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/resource.h>
@@ -341,6 +351,70 @@ void BM_LoadLayout(benchmark::State &state)
     runFile(state, layoutPath, &Polaxis::loadLayoutFile);
 }
 
+// The window's signals export of the named recording, every signal, at its
+// native rows: onto a full disk, or cancelled at once.
+void runExport(benchmark::State &state, bool cancel)
+{
+    if (recordingPath.isEmpty() || !window->openRecording(recordingPath)) {
+        state.SkipWithError("no recording named, or it does not open");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"signals.csv"_s);
+    for (auto _ : state) {
+        spin(500);
+        const double before = residentMb();
+        QElapsedTimer clock;
+        double cancelledAt = -1;
+        ModalDriver driver;
+        driver.expect<ExportCsvDialog>([](ExportCsvDialog *dialog) {
+            dialog->findChild<QListWidget *>()->selectAll();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        driver.expect<QFileDialog>([&path](QFileDialog *dialog) {
+            chooseFile(dialog, path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        if (cancel) {
+            driver.expect<QProgressDialog>([&](QProgressDialog *dialog) {
+                cancelledAt = double(clock.nsecsElapsed()) / 1e9;
+                dialog->cancel();
+            });
+        } else {
+            driver.expect<QMessageBox>([](QMessageBox *box) { box->close(); });
+        }
+        Probe probe;
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit full = saved;
+        full.rlim_cur = cancel ? RLIM_INFINITY : 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        clock.start();
+        window->exportButton();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        spin(200);
+        state.counters["rss_before_MB"] = before;
+        state.counters["rss_peak_MB"] = std::max(probe.peakMb(), residentMb());
+        state.counters["probe_max_ms"] = probe.maxWaitMs();
+        state.counters["tick_gap_max_ms"] = probe.maxGapMs();
+        state.counters["export_s"] = seconds;
+        if (cancel)
+            state.counters["cancel_to_end_ms"] =
+                cancelledAt < 0 ? -1 : (seconds - cancelledAt) * 1000;
+        QFile::remove(path);
+    }
+}
+
+void BM_ExportOntoFullDisk(benchmark::State &state)
+{
+    runExport(state, false);
+}
+void BM_ExportCancelled(benchmark::State &state)
+{
+    runExport(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_OrdinaryDevice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -350,12 +424,15 @@ BENCHMARK(BM_MessageLines900kAt1MBps)->Iterations(1)->Unit(benchmark::kSecond)->
 BENCHMARK(BM_BinaryFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_OpenRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LoadLayout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportOntoFullDisk)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportCancelled)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    std::signal(SIGXFSZ, SIG_IGN); // the full disk of the export cases
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
