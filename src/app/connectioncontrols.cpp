@@ -130,12 +130,19 @@ void ConnectionControls::connectClicked()
     }
 }
 
+void ConnectionControls::setMqttFiles(const QString &passwordFile, const QString &caFile)
+{
+    m_mqttPasswordFile = passwordFile;
+    m_mqttCaFile = caFile;
+}
+
 bool ConnectionControls::connectNetwork(const QString &text)
 {
     QString error;
     const auto address = SourceAddress::parse(text, &error);
-    // The window takes a broker password from the environment only.
-    const auto security = address ? MqttSecurity::load(QString(), QString(), &error) : std::nullopt;
+    const auto security = address && address->kind == SourceAddress::Mqtt
+                              ? MqttSecurity::load(m_mqttPasswordFile, m_mqttCaFile, &error)
+                              : std::make_optional(MqttSecurity{});
     if (!address || !security) {
         m_statusBar->showMessage(error, 5000);
         return false;

@@ -41,6 +41,10 @@ public:
     // a click on Connect would; a rate of 0 keeps the current one.
     void connectTo(const QString &portName, int baudRate);
     void connectClicked();
+    // A password file (readable by its owner only) and a certificate
+    // authority for broker addresses; empty: POLAXIS_MQTT_PASSWORD and the
+    // system's authorities.
+    void setMqttFiles(const QString &passwordFile, const QString &caFile);
     // What lines are read from now: the network source of the address
     // connected last, else the serial manager.
     LineSource *source() const;
@@ -69,8 +73,10 @@ private:
     QComboBox *m_baudCombo;
     QToolButton *m_connectButton;
     std::unique_ptr<NetworkSource> m_network; // null while reading the serial port
-    QLabel *m_lineRateLabel;                  // permanent status read-out while a port is open
-    QLabel *m_droppedLabel;                   // over-long lines and over-large messages skipped
+    QString m_mqttPasswordFile;
+    QString m_mqttCaFile;
+    QLabel *m_lineRateLabel; // permanent status read-out while a port is open
+    QLabel *m_droppedLabel;  // over-long lines and over-large messages skipped
     QTimer *m_lineRateTimer;
     qint64 m_lastLineCount = 0;
     SerialSettings m_settings; // of the last port opened

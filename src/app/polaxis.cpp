@@ -342,6 +342,11 @@ void Polaxis::connectTo(const QString &portName, int baudRate)
     m_connection->connectTo(portName, baudRate);
 }
 
+void Polaxis::setMqttFiles(const QString &passwordFile, const QString &caFile)
+{
+    m_connection->setMqttFiles(passwordFile, caFile);
+}
+
 void Polaxis::onLineParsed(double timestamp, const QMap<QString, double> &values)
 {
     // Values from the port are neither shown nor recorded while a

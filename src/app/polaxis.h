@@ -57,6 +57,9 @@ public:
     // Selects the port (a name or a device path) and rate and connects, as
     // a click on Connect would; a rate of 0 keeps the current one.
     void connectTo(const QString &portName, int baudRate);
+    // Where broker connections take their password and authority from
+    // (see ConnectionControls::setMqttFiles).
+    void setMqttFiles(const QString &passwordFile, const QString &caFile);
     // Loads a layout file without asking; false after its warning.
     bool loadLayoutFile(const QString &path);
     // Ctrl+S: to the file the dashboard was loaded from or last saved to,
@@ -188,10 +191,10 @@ private:
     ConnectionControls *m_connection = nullptr;
     PlaybackControls *m_playback = nullptr;
     MainToolbars *m_toolbars = nullptr;
-    QLabel *m_modeLabel = nullptr;   // permanent: the mode, beside passing messages
+    QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
     DefinitionsProblems *m_definitionsProblems = nullptr; // lines that declared nothing
-    QLabel *m_frozenLabel = nullptr; // beside the mode while Freeze is checked
-    bool m_heldBySeek = false;       // a seek outside playback shows one moment
+    QLabel *m_frozenLabel = nullptr;                      // beside the mode while Freeze is checked
+    bool m_heldBySeek = false; // a seek outside playback shows one moment
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
     TrendPlotClock *m_plotClock = nullptr; // which clock the trend plots show

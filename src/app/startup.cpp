@@ -20,6 +20,14 @@ void addStartupOptions(QCommandLineParser &parser)
                       "TOPIC (broker password from POLAXIS_MQTT_PASSWORD)."_s,
                       u"port"_s});
     parser.addOption({u"baud"_s, u"Baud rate for --port (default 115200)."_s, u"rate"_s});
+    parser.addOption({u"mqtt-password-file"_s,
+                      u"Read the broker password from this file (readable by its owner only); "
+                      "otherwise it comes from POLAXIS_MQTT_PASSWORD."_s,
+                      u"file"_s});
+    parser.addOption({u"mqtt-ca"_s,
+                      u"Check an mqtts broker against the certificate authority in this file "
+                      "instead of the system's."_s,
+                      u"file"_s});
     parser.addOption(
         {u"layout"_s, u"Load this layout file once the project is open."_s, u"file"_s});
     parser.addOption(
@@ -30,8 +38,8 @@ bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, Q
 {
     // An option given with nothing after it is a mistake, not a request
     // for the default.
-    for (const QString &name :
-         {u"project"_s, u"def"_s, u"port"_s, u"layout"_s, u"play"_s, u"baud"_s}) {
+    for (const QString &name : {u"project"_s, u"def"_s, u"port"_s, u"layout"_s, u"play"_s,
+                                u"baud"_s, u"mqtt-password-file"_s, u"mqtt-ca"_s}) {
         if (parser.isSet(name) && parser.value(name).trimmed().isEmpty()) {
             *error = u"The option --%1 needs a value."_s.arg(name);
             return false;
@@ -42,6 +50,8 @@ bool startupOptions(const QCommandLineParser &parser, StartupOptions *options, Q
     options->port = parser.value(u"port"_s);
     options->layout = parser.value(u"layout"_s);
     options->play = parser.value(u"play"_s);
+    options->mqttPasswordFile = parser.value(u"mqtt-password-file"_s);
+    options->mqttCa = parser.value(u"mqtt-ca"_s);
     options->baud = 0;
     if (parser.isSet(u"baud"_s)) {
         bool ok = false;
@@ -92,6 +102,7 @@ void applyStartupSession(Polaxis &window, const StartupOptions &options)
         window.loadLayoutFile(options.layout);
     if (!options.play.isEmpty())
         window.openRecording(options.play);
+    window.setMqttFiles(options.mqttPasswordFile, options.mqttCa);
     if (!options.port.isEmpty())
         window.connectTo(options.port, options.baud);
 }

@@ -14,6 +14,9 @@ struct StartupOptions
     int baud = 0;    // --baud; 0 keeps the window's default
     QString layout;  // --layout
     QString play;    // --play: a recording to select for playback
+    // --mqtt-password-file and --mqtt-ca, for an mqtt:// or mqtts:// port.
+    QString mqttPasswordFile;
+    QString mqttCa;
 };
 
 // Declares the dashboard's command-line options on parser.

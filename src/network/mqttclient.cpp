@@ -68,6 +68,7 @@ bool MqttClient::start(QString *error)
     }
     m_stopping = false;
     m_connected = false;
+    m_pendingBytes = 0;
     mosquitto_threaded_set(m_mosq, true);
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     const auto fail = [&](const QString &why) {
@@ -239,7 +240,8 @@ void MqttClient::onConnect(mosquitto *mosq, void *self, int result)
 void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *client = static_cast<MqttClient *>(self);
-    if (message->payloadlen > MaxMessageSize) {
+    const qint64 size = message->payloadlen;
+    if (size > MaxMessageSize || client->m_pendingBytes.load() + size > MaxPendingBytes) {
         QMetaObject::invokeMethod(
             client, [client] { emit client->messageDropped(); }, Qt::QueuedConnection);
         return;

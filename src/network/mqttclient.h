@@ -22,13 +22,16 @@ struct mosquitto_message;
 // the thread the client lives in (the GUI thread).
 //
 // A subscription, if set, is renewed on every connection. Messages over
-// MaxMessageSize are not passed on; messageDropped() counts them.
+// MaxMessageSize are not passed on, nor those that would make more than
+// MaxPendingBytes wait for the client's thread (a publisher faster than the
+// dashboard must not fill the memory); messageDropped() tells of each.
 class MqttClient : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int MaxMessageSize = 1024 * 1024;
+    static constexpr qint64 MaxPendingBytes = 64 * 1024 * 1024;
 
     MqttClient(const SourceAddress &broker, const MqttSecurity &security,
                QObject *parent = nullptr);
@@ -80,7 +83,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_connected{false};
-    std::mutex m_mutex; // guards the two fields below and the wake-up
+    std::atomic<qint64> m_pendingBytes{0}; // received, not yet handed on
+    std::mutex m_mutex;                    // guards the two fields below and the wake-up
     std::condition_variable m_wake;
     QString m_lastLibraryError; // the library's last error log line
     int m_refusal = 0;          // the broker's refusal code of this attempt

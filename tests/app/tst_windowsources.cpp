@@ -52,6 +52,8 @@ private slots:
     void refusedConnectionIsSaidOnceAndRetried();
     void unusableAddressIsRefused();
     void mqttSubscriberShowsTheLines();
+    void mqttsChecksTheBroker_data();
+    void mqttsChecksTheBroker();
 };
 
 void TestWindowSources::initTestCase()
@@ -195,6 +197,31 @@ void TestWindowSources::mqttSubscriberShowsTheLines()
                              u"-t"_s, u"bench1"_s, u"-m"_s, u"2.25 rpm=1200\n2.5 hello bench"_s}));
     QTRY_COMPARE(messages->lines(), QStringList{u"[2.500s] hello bench"_s});
     QCOMPARE(window.latestValues().value(u"rpm"_s), 1200.0);
+}
+
+void TestWindowSources::mqttsChecksTheBroker_data()
+{
+    QTest::addColumn<bool>("ownAuthority");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the test's authority")
+        << true << u"MQTT: connected to 127.0.0.1:%1, subscribed to b"_s;
+    QTest::newRow("the system's authorities")
+        << false
+        << u"MQTT: Cannot connect to mqtts://127.0.0.1:%1/b: the broker's certificate could not "
+           "be verified"_s;
+}
+
+void TestWindowSources::mqttsChecksTheBroker()
+{
+    QFETCH(bool, ownAuthority);
+    QFETCH(QString, status);
+    MosquittoBroker broker;
+    QVERIFY2(broker.isReady(), broker.log().constData());
+    Polaxis window;
+    window.setMqttFiles(QString(), ownAuthority ? broker.caFile() : QString());
+    window.connectTo(u"mqtts://127.0.0.1:%1/b"_s.arg(broker.tlsPort), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), status.arg(broker.tlsPort),
+                              10000);
 }
 
 QTEST_MAIN(TestWindowSources)
