@@ -38,6 +38,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -109,12 +110,23 @@ Polaxis::Polaxis(QWidget *parent)
     m_paletteList->setEnabled(false);
     m_layouts->markSaved();
     updateTitle();
+    openAtDefaultSize();
 }
 
 Polaxis::~Polaxis()
 {
     // The editor's history empties as it goes, after the layouts are gone.
     disconnect(m_editor->undoStack(), nullptr, this, nullptr);
+}
+
+void Polaxis::openAtDefaultSize()
+{
+    // The toolkit would open the window at two thirds of the screen, too
+    // narrow for the toolbar rows on common screens; this shows them whole
+    // where the screen has room, frame included. A layout may change it.
+    const QRect available = screen()->availableGeometry();
+    resize(std::min(defaultWidth, available.width() * 9 / 10),
+           std::min(defaultHeight, available.height() * 9 / 10));
 }
 
 void Polaxis::buildCentralArea()

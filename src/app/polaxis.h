@@ -111,6 +111,10 @@ public:
     // How many names the device may invent besides the declared signals
     // before further new names are no longer remembered.
     static constexpr int maxUndeclaredNames = 4096;
+    // The size the window opens with until a layout sets one, where the
+    // screen has room; wide enough for every toolbar control.
+    static constexpr int defaultWidth = 1280;
+    static constexpr int defaultHeight = 800;
 
 signals:
     void signalsDefChanged(const QString &defPath);
@@ -146,6 +150,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void openAtDefaultSize();
     void buildCentralArea();
     void connectActions();
     void connectSerial();
