@@ -432,10 +432,13 @@ void TrendCurve::columnStepLines(const TrendHistory::Buffer &buffer, const Trend
 std::optional<std::pair<double, double>> TrendCurve::shownExtent(const TrendHistory &history,
                                                                  const QStringList &bases,
                                                                  const QSet<QString> &hidden,
-                                                                 qint64 windowStartMs, bool step)
+                                                                 qint64 windowStartMs, bool step,
+                                                                 qint64 windowEndMs)
 {
     std::optional<std::pair<double, double>> extent =
-        history.visibleExtent(bases, hidden, windowStartMs);
+        windowEndMs == std::numeric_limits<qint64>::max()
+            ? history.visibleExtent(bases, hidden, windowStartMs)
+            : history.extentBetween(bases, hidden, windowStartMs, windowEndMs);
     for (const QString &base : bases) {
         const TrendHistory::Buffer *buffer = history.buffer(base);
         if (!buffer || hidden.contains(base))

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -59,9 +60,11 @@ public:
     // the window from an older sample, the value it shows at the left edge
     // (held in the step style, interpolated in the linear one). A signal
     // that stays constant for longer than the window thus keeps its place
-    // on the scale. Empty when no finite value shows.
-    static std::optional<std::pair<double, double>> shownExtent(const TrendHistory &history,
-                                                                const QStringList &bases,
-                                                                const QSet<QString> &hidden,
-                                                                qint64 windowStartMs, bool step);
+    // on the scale. Empty when no finite value shows. A window ending
+    // before the newest samples (a frozen view) counts only those up to
+    // windowEndMs.
+    static std::optional<std::pair<double, double>>
+    shownExtent(const TrendHistory &history, const QStringList &bases, const QSet<QString> &hidden,
+                qint64 windowStartMs, bool step,
+                qint64 windowEndMs = std::numeric_limits<qint64>::max());
 };

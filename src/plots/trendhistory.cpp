@@ -171,6 +171,40 @@ void TrendHistory::prune(qint64 nowMs, qint64 windowMs)
         pruneBuffer(buffer, saturatingSub(nowMs, windowMs));
 }
 
+void TrendHistory::limitTo(qsizetype maxSamples)
+{
+    const qsizetype keep = std::max<qsizetype>(maxSamples, 1);
+    for (Buffer &buffer : m_buffers) {
+        if (qsizetype(buffer.size()) <= keep)
+            continue;
+        while (qsizetype(buffer.size()) > keep)
+            buffer.popFront();
+        buffer.settle(buffer.m_runs.front(), 0);
+    }
+}
+
+std::optional<std::pair<double, double>> TrendHistory::extentBetween(const QStringList &bases,
+                                                                     const QSet<QString> &hidden,
+                                                                     qint64 windowStartMs,
+                                                                     qint64 windowEndMs) const
+{
+    std::optional<std::pair<double, double>> extent;
+    forEachShown(bases, hidden, [&](const Buffer &samples) {
+        for (qsizetype i = firstAtOrAfter(samples, windowStartMs); i < qsizetype(samples.size());
+             ++i) {
+            const Sample &sample = samples[i];
+            if (sample.tMs > windowEndMs)
+                break;
+            if (!std::isfinite(sample.value))
+                continue;
+            extent = extent ? std::make_pair(std::min(extent->first, sample.value),
+                                             std::max(extent->second, sample.value))
+                            : std::make_pair(sample.value, sample.value);
+        }
+    });
+    return extent;
+}
+
 void TrendHistory::rewindTo(qint64 ms, qint64 windowMs)
 {
     ++m_revision;

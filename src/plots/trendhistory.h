@@ -148,6 +148,8 @@ public:
     // one at or before the window start so that a curve can begin at the left
     // edge. Never empties a buffer.
     void prune(qint64 nowMs, qint64 windowMs);
+    // Drops the oldest samples of every buffer beyond the newest maxSamples.
+    void limitTo(qsizetype maxSamples);
     // Drops samples after ms (possibly all of them), then prunes to the window
     // ending at ms.
     void rewindTo(qint64 ms, qint64 windowMs);
@@ -169,6 +171,12 @@ public:
     std::optional<std::pair<double, double>> visibleExtent(const QStringList &bases,
                                                            const QSet<QString> &hidden,
                                                            qint64 windowStartMs) const;
+    // The same over the samples from windowStartMs to windowEndMs only (a
+    // frozen view ends before the newest samples), by walking them.
+    std::optional<std::pair<double, double>> extentBetween(const QStringList &bases,
+                                                           const QSet<QString> &hidden,
+                                                           qint64 windowStartMs,
+                                                           qint64 windowEndMs) const;
 
     // Index of the first sample at or after tMs (the count when there is none).
     static qsizetype firstAtOrAfter(const Buffer &buffer, qint64 tMs);

@@ -48,6 +48,7 @@ double above(double lo, double hi)
 TrendScale::TrendScale(const QRect &plot, qint64 nowMs, int windowMs, double lo, double hi)
     : m_plot(plot)
     , m_now(nowMs)
+    , m_reference(nowMs)
     , m_window(std::max(windowMs, 1))
     , m_start(TrendHistory::saturatingSub(nowMs, m_window))
     , m_lo(finiteBound(lo, -1.0))
@@ -83,8 +84,7 @@ qint64 TrendScale::timeAtX(int x) const
 {
     if (m_aligned) {
         const double column =
-            m_endColumn - m_xScale
-            + std::clamp(double(x) - double(m_plot.left()), 0.0, m_xScale);
+            m_endColumn - m_xScale + std::clamp(double(x) - double(m_plot.left()), 0.0, m_xScale);
         return std::clamp(qint64(std::llround(column * m_msPerColumn)), m_start, m_now);
     }
     qint64 s = m_now - m_start;
@@ -128,10 +128,11 @@ QList<int> TrendScale::drawnDivisions(int gridLines, int extentPixels)
     return drawn;
 }
 
-QString TrendScale::timeTickLabel(int windowMs, int i, int n)
+QString TrendScale::timeTickLabel(int windowMs, int i, int n, qint64 endBackMs)
 {
     const double fraction = double(i) / double(n);
-    const double ms = std::trunc(double(windowMs) * fraction) - double(windowMs);
+    const double ms =
+        std::trunc(double(windowMs) * fraction) - double(windowMs) - double(endBackMs);
     return QString::number(ms / 1000.0, 'f', 3) + u's';
 }
 

@@ -47,6 +47,10 @@ public:
     const QRect &plot() const { return m_plot; }
     qint64 nowMs() const { return m_now; }
     qint64 windowMs() const { return m_window; }
+    // The moment the time labels, the hover read-out and the marker ages
+    // count back from: now, unless a frozen or zoomed view ends before it.
+    qint64 referenceNowMs() const { return m_reference; }
+    void setReferenceNowMs(qint64 ms) { m_reference = ms; }
     // Now minus the window, or the earliest time a qint64 holds.
     qint64 windowStartMs() const { return m_start; }
     qint64 windowEndMs() const { return m_now; }
@@ -108,8 +112,9 @@ public:
     // to 12 are all drawn on any plot of a usable size.
     static constexpr int minDivisionPixels = 3;
     static QList<int> drawnDivisions(int gridLines, int extentPixels);
-    // Time tick label i of n over a window: seconds before now, "-10.000s".
-    static QString timeTickLabel(int windowMs, int i, int n);
+    // Time tick label i of n over a window: seconds before now, "-10.000s";
+    // a window ending endBackMs before the reference moment counts from it.
+    static QString timeTickLabel(int windowMs, int i, int n, qint64 endBackMs = 0);
     static QString valueText(double value);
     // Whether the value label of division i is drawn: not at the two ends
     // (they carry the range labels) and not at exactly 0 (the zero line's).
@@ -118,6 +123,7 @@ public:
 private:
     QRect m_plot;
     qint64 m_now;
+    qint64 m_reference;
     qint64 m_window;
     qint64 m_start;
     double m_lo;

@@ -1,5 +1,6 @@
 #include "trendaxislabels.h"
 
+#include "plots/trendhistory.h"
 #include "plots/trendscale.h"
 
 #include <QFontMetrics>
@@ -74,7 +75,9 @@ QList<TrendAxisLabels::Label> TrendAxisLabels::timeLabels(const TrendScale &scal
     QList<Label> labels;
     for (const int i : std::as_const(order)) {
         const int x = scale.xForFraction(double(i) / n);
-        const QString text = TrendScale::timeTickLabel(int(scale.windowMs()), i, n);
+        const QString text = TrendScale::timeTickLabel(
+            int(scale.windowMs()), i, n,
+            TrendHistory::saturatingSub(scale.referenceNowMs(), scale.nowMs()));
         const int advance = metrics.horizontalAdvance(text);
         QRect box(x - advance / 2, plot.bottom() + 6, advance + 2, metrics.height());
         if (box.left() < plot.left())

@@ -225,10 +225,9 @@ void TrendCurvePainter::drawCurves(QPainter &target, const QRect &area, const Tr
     const double moved = now.endColumn - m_kept.endColumn;
     bool keep = reuse && now.valid && m_kept.valid && moved >= 0 && moved < area.width()
                 && m_kept.area == area && m_kept.ratio == ratio && m_kept.plot == now.plot
-                && m_kept.lo == now.lo && m_kept.hi == now.hi
-                && m_kept.windowMs == now.windowMs && m_kept.style == style
-                && m_kept.revision == revision && m_kept.buffers == now.buffers
-                && m_kept.pens == now.pens;
+                && m_kept.lo == now.lo && m_kept.hi == now.hi && m_kept.windowMs == now.windowMs
+                && m_kept.style == style && m_kept.revision == revision
+                && m_kept.buffers == now.buffers && m_kept.pens == now.pens;
     for (qsizetype k = 0; keep && k < curves.size(); ++k) {
         if (m_kept.lastMs[k] == noSample) {
             keep = false;
@@ -263,7 +262,8 @@ void TrendCurvePainter::drawCurves(QPainter &target, const QRect &area, const Tr
     drawColumns(layerLeft, leftEnd);
     if (rightFirst < layerEnd)
         drawColumns(rightFirst, layerEnd);
-    m_redrawnColumns = keep ? (leftEnd - layerLeft) + (layerEnd - rightFirst) : layerEnd - layerLeft;
+    m_redrawnColumns =
+        keep ? (leftEnd - layerLeft) + (layerEnd - rightFirst) : layerEnd - layerLeft;
     m_kept = std::move(now);
     end();
 }

@@ -55,11 +55,11 @@ QString ageText(const Marker &marker, int x, const TrendScale &scale)
     const QRect &plot = scale.plot();
     double t;
     if (marker.kind == Marker::Data) {
-        t = double(marker.tMs) - double(scale.nowMs());
+        t = double(marker.tMs) - double(scale.referenceNowMs());
     } else {
         const double offset =
             std::trunc(double(scale.windowMs()) * (double(x - plot.left()) / plot.width()));
-        t = offset + double(scale.windowStartMs()) - double(scale.nowMs());
+        t = offset + double(scale.windowStartMs()) - double(scale.referenceNowMs());
     }
     return u"%1s"_s.arg(t / 1000.0, 0, 'f', 3);
 }

@@ -13,12 +13,12 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStaticText>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -140,8 +140,21 @@ void TrendPlotWidget::prune()
 
 void TrendPlotWidget::prune(qint64 now)
 {
-    m_history.prune(now, effectiveWindow(m_config.timeWindowMs));
+    m_history.prune(now, keptWindowMs(now));
+    if (isHeld())
+        m_history.limitTo(heldSamples);
     m_prunedAtMs = now;
+}
+
+qint64 TrendPlotWidget::keptWindowMs(qint64 now) const
+{
+    const qint64 window = effectiveWindow(m_config.timeWindowMs);
+    if (!isHeld())
+        return window;
+    const qint64 viewStart =
+        TrendHistory::saturatingSub(viewEndMs(), m_viewTools.viewSpanMs(m_config.timeWindowMs));
+    return std::clamp(TrendHistory::saturatingSub(now, viewStart), window,
+                      std::max(window, heldGatheringMs));
 }
 
 void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)
@@ -155,7 +168,8 @@ void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, dou
     if (!m_history.store(base, stamp, value, m_config.sampleAndHold))
         return;
     stored(stamp);
-    if (!m_repaintSuspended)
+    // A held view does not move: what arrives is kept for later.
+    if (!m_repaintSuspended && !isHeld())
         requestRepaint();
 }
 
@@ -173,7 +187,7 @@ void TrendPlotWidget::setValueForSignal(const QString &name, double value)
 
 void TrendPlotWidget::refresh()
 {
-    if (m_externalClock)
+    if (m_externalClock || isHeld())
         return;
     if (TrendHistory::saturatingSub(QDateTime::currentMSecsSinceEpoch(), m_lastSampleMs)
         >= idleRefreshMs) {
@@ -199,7 +213,7 @@ void TrendPlotWidget::setExternalTimeMs(qint64 ms)
 
 void TrendPlotWidget::rewindTo(qint64 ms)
 {
-    m_history.rewindTo(ms, effectiveWindow(m_config.timeWindowMs));
+    m_history.rewindTo(ms, keptWindowMs(ms));
     update();
 }
 
@@ -242,15 +256,8 @@ void TrendPlotWidget::hideEvent(QHideEvent *event)
 void TrendPlotWidget::loadConfig(const QJsonObject &config)
 {
     m_config.load(config);
-    numberMarkers();
+    m_markerEditing.number();
     update();
-}
-
-void TrendPlotWidget::numberMarkers()
-{
-    for (Marker &marker : m_config.markers)
-        if (marker.id == 0)
-            marker.id = ++m_lastMarkerId;
 }
 
 QJsonObject TrendPlotWidget::saveConfig() const
@@ -323,14 +330,20 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
     // Markers and the legend toggle answer only with Alt held; every other
     // press goes on to the container, which moves the item in design mode.
     const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    const QPoint pos = event->position().toPoint();
+    // The cursors of a held view take Ctrl+Left and presses on their lines.
+    if (m_viewTools.press(pos, event->button(), modifiers, markerScale())) {
+        update();
+        event->accept();
+        return;
+    }
     if (!(modifiers & Qt::AltModifier)) {
         event->ignore();
         return;
     }
-    const QPoint pos = event->position().toPoint();
     const QPoint globalPos = event->globalPosition().toPoint();
     if (event->button() == Qt::RightButton) {
-        runMarkerMenu(pos, globalPos);
+        m_markerEditing.runMenu(pos, globalPos, markerScale());
         event->accept();
         return;
     }
@@ -354,103 +367,79 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    addMarker(pos, globalPos, modifiers & Qt::ShiftModifier);
+    m_markerEditing.add(pos, globalPos, modifiers & Qt::ShiftModifier, markerScale(),
+                        m_externalClock);
     event->accept();
-}
-
-void TrendPlotWidget::addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled)
-{
-    const QRect plot = plotRect();
-    const TrendScale scale = markerScale();
-    Marker marker;
-    marker.kind = m_externalClock ? Marker::Data : Marker::Screen;
-    marker.tMs = scale.timeAtX(pos.x());
-    marker.xFrac = double(pos.x() - plot.left()) / std::max(plot.width(), 1);
-    marker.id = ++m_lastMarkerId;
-    m_config.markers.append(marker);
-    update();
-    if (!labelled)
-        return;
-    // Opened once this press is over, so that the pop-up is not closed by
-    // the release of the button that made it.
-    QTimer::singleShot(0, this, [this, id = marker.id, globalPos] {
-        openLabelEditor(int(markerIndex(id)), globalPos);
-    });
-}
-
-qsizetype TrendPlotWidget::markerIndex(quint64 id) const
-{
-    const auto found = std::find_if(m_config.markers.cbegin(), m_config.markers.cend(),
-                                    [id](const Marker &marker) { return marker.id == id; });
-    return found == m_config.markers.cend() ? -1 : found - m_config.markers.cbegin();
 }
 
 void TrendPlotWidget::openLabelEditor(int index, const QPoint &globalPos)
 {
-    if (index < 0 || index >= m_config.markers.size())
-        return;
-    const quint64 id = m_config.markers[index].id;
-    auto *editor = new MarkerLabelEditor(this, m_config.markers[index].label,
-                                         [this, id](const QString &label) {
-                                             const qsizetype at = markerIndex(id);
-                                             if (at < 0)
-                                                 return;
-                                             m_config.markers[at].label = label;
-                                             update();
-                                         });
-    editor->popUpAt(globalPos);
+    m_markerEditing.openLabelEditor(index, globalPos);
 }
 
 TrendScale TrendPlotWidget::markerScale() const
 {
     // The value range plays no part in where markers stand.
-    return TrendScale::columnAligned(plotRect(), nowMs(), m_config.timeWindowMs, 0.0, 1.0);
-}
-
-void TrendPlotWidget::runMarkerMenu(const QPoint &pos, const QPoint &globalPos)
-{
-    // A child of the plot, but a real pop-up at the pointer rather than one
-    // drawn into the canvas the plot sits on.
-    QMenu menu;
-    menu.setParent(this, menu.windowFlags() | Qt::BypassGraphicsProxyWidget);
-    QAction *all = menu.addAction(u"Delete all markers"_s);
-    QAction *screen = menu.addAction(u"Delete screen markers"_s);
-    QAction *data = menu.addAction(u"Delete data markers"_s);
-    // Offered only on a marker line: a few pixels either side, since a
-    // dashed one-pixel line is hard to hit exactly.
-    constexpr int tolerance = 4;
-    const std::optional<qsizetype> under =
-        plotRect().contains(pos)
-            ? TrendMarkers::markerAt(m_config.markers, markerScale(), pos.x(), tolerance)
-            : std::nullopt;
-    QAction *single = nullptr;
-    quint64 underId = 0;
-    if (under) {
-        menu.addSeparator();
-        single = menu.addAction(u"Delete this marker"_s);
-        underId = m_config.markers[*under].id;
-    }
-    QAction *chosen = menu.exec(globalPos);
-    if (!chosen)
-        return;
-    if (chosen == single) {
-        // By identity: the list may have changed while the menu was open.
-        const qsizetype at = markerIndex(underId);
-        if (at >= 0)
-            m_config.markers.removeAt(at);
-    } else if (chosen == all)
-        m_config.markers.clear();
-    else if (chosen == screen || chosen == data) {
-        const int kind = chosen == screen ? Marker::Screen : Marker::Data;
-        m_config.markers.removeIf([kind](const Marker &marker) { return marker.kind == kind; });
-    }
-    update();
+    return TrendScale::columnAligned(plotRect(), viewEndMs(),
+                                     m_viewTools.viewSpanMs(m_config.timeWindowMs), 0.0, 1.0);
 }
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent *event)
 {
     m_hoverPos = event->position().toPoint();
+    m_viewTools.drag(m_hoverPos, markerScale());
     update();
+}
+
+void TrendPlotWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_viewTools.endDrag())
+        event->ignore();
+}
+
+void TrendPlotWidget::wheelEvent(QWheelEvent *event)
+{
+    const QStringList &bases = signalBaseNames();
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const QString &base : bases) {
+        if (const TrendHistory::Buffer *buffer = m_history.buffer(base); buffer && !buffer->empty())
+            earliest = std::min(earliest, buffer->front().tMs);
+    }
+    const TrendScale scale = markerScale();
+    if (!m_viewTools.wheel(*event, scale, earliest, configuredRange(scale),
+                           m_config.timeWindowMs)) {
+        event->ignore();
+        return;
+    }
+    update();
+}
+
+void TrendPlotWidget::setHeld(bool on)
+{
+    if (on) {
+        m_viewTools.hold(nowMs());
+    } else if (isHeld()) {
+        m_viewTools.release();
+        prune();
+    }
+    update();
+}
+
+bool TrendPlotWidget::escapeView()
+{
+    if (!m_viewTools.escape())
+        return false;
+    update();
+    return true;
+}
+
+std::pair<double, double> TrendPlotWidget::configuredRange(const TrendScale &view) const
+{
+    return TrendScale::valueRange(
+        m_config.autoscale, m_config.yMin, m_config.yMax,
+        TrendCurve::shownExtent(m_history, signalBaseNames(), m_hiddenChannels,
+                                view.windowStartMs(), m_config.sampleAndHold,
+                                isHeld() ? view.nowMs() : std::numeric_limits<qint64>::max()));
 }
 
 void TrendPlotWidget::enterEvent(QEnterEvent *)
@@ -492,24 +481,15 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
         return;
     }
 
-    const qint64 now = nowMs();
-    const qint64 windowStart =
-        TrendHistory::saturatingSub(now, effectiveWindow(m_config.timeWindowMs));
+    const qint64 now = viewEndMs();
+    const int window = m_viewTools.viewSpanMs(m_config.timeWindowMs);
     const auto [lo, hi] =
-        TrendScale::valueRange(m_config.autoscale, m_config.yMin, m_config.yMax,
-                               TrendCurve::shownExtent(m_history, bases, m_hiddenChannels,
-                                                       windowStart, m_config.sampleAndHold));
+        m_viewTools.valueRange(configuredRange(TrendScale(configured, now, window, 0.0, 1.0)));
     // The value labels depend only on the plot area's rows, which the axis
     // band's width does not change; the band then widens to fit them.
     const QFontMetrics metrics(m_font);
-    const ValueLabelsKey labelsKey{configured, lo, hi, m_config.gridLines, m_font};
-    if (!(labelsKey == m_valueLabelsKey)) {
-        m_valueLabels =
-            TrendAxisLabels::valueLabels(TrendScale(configured, now, m_config.timeWindowMs, lo, hi),
-                                         m_config.gridLines, metrics);
-        m_valueLabelsKey = labelsKey;
-    }
-    const QList<TrendAxisLabels::Label> &valueLabels = m_valueLabels;
+    const QList<TrendAxisLabels::Label> &valueLabels = m_backdrop.valueLabels(
+        configured, TrendScale(configured, now, window, lo, hi), m_config.gridLines, m_font);
     fitAxisTo(valueLabels, metrics);
     const QRect plot = plotRect();
     if (plot.width() == 0) {
@@ -518,161 +498,38 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     }
     // Times on a grid of columns (see columnAligned), so that the curves of
     // the last paint can be moved along instead of drawn anew.
-    const TrendScale scale = TrendScale::columnAligned(plot, now, m_config.timeWindowMs, lo, hi);
+    TrendScale scale = TrendScale::columnAligned(plot, now, window, lo, hi);
+    if (isHeld())
+        scale.setReferenceNowMs(m_viewTools.heldAtMs());
 
     // A layout may give the widget any size, and a view may show only part
     // of it: the images of a paint cover only the part being painted.
     const QRect visible = event->rect() & rect();
-    drawBackdrop(painter, scale, background, visible, valueLabels);
+    m_backdrop.draw(
+        painter, scale, background, visible,
+        {rect(), m_font, m_config.showGrid, m_config.gridLines, m_config.margin, axisWidth()},
+        valueLabels);
     drawCurves(painter, scale, bases, visible);
     drawHover(painter, scale, bases);
     TrendMarkers::draw(painter, m_config.markers, scale, TrendScale::layoutPixels(m_config.margin));
+    if (m_viewTools.cursorA() || m_viewTools.cursorB())
+        m_viewTools.draw(painter, scale, cursorCurves(bases),
+                         m_config.sampleAndHold ? CursorStatistics::Style::Step
+                                                : CursorStatistics::Style::Linear);
     m_legendHits.clear();
     drawLegend(painter, scale, bases);
 }
 
-bool TrendPlotWidget::BackdropKey::operator==(const BackdropKey &other) const
+QList<TrendViewTools::Curve> TrendPlotWidget::cursorCurves(const QStringList &bases) const
 {
-    return size == other.size && visible == other.visible && ratio == other.ratio
-           && background == other.background && plot == other.plot && showGrid == other.showGrid
-           && gridLines == other.gridLines && windowMs == other.windowMs && font == other.font;
-}
-
-bool TrendPlotWidget::ValueLabelsKey::operator==(const ValueLabelsKey &other) const
-{
-    return plot == other.plot && lo == other.lo && hi == other.hi && gridLines == other.gridLines
-           && font == other.font;
-}
-
-void TrendPlotWidget::drawBackdrop(QPainter &painter, const TrendScale &scale,
-                                   const QColor &background, const QRect &visible,
-                                   const QList<TrendAxisLabels::Label> &valueLabels)
-{
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    // A translucent background lets what lies below show through: drawn
-    // each time, over it.
-    if (background.alpha() != 255) {
-        drawStaticParts(painter, scale, background);
-        drawAxes(painter, scale, valueLabels);
-        return;
+    const SignalDefinitions *definitions = projectDefinitions();
+    QList<TrendViewTools::Curve> curves;
+    for (const QString &base : bases) {
+        if (!m_hiddenChannels.contains(base))
+            curves.append(
+                {definitions ? definitions->signalLabel(base) : base, m_history.buffer(base)});
     }
-    const BackdropKey key{size(),
-                          visible,
-                          ratio,
-                          background.rgba(),
-                          scale.plot(),
-                          m_config.showGrid,
-                          m_config.gridLines,
-                          m_config.timeWindowMs,
-                          m_font};
-    const QSize pixels(int(std::ceil(visible.width() * ratio)),
-                       int(std::ceil(visible.height() * ratio)));
-    // Painters on the kept images draw as the widget's own painter does.
-    const auto begin = [&](QPainter &on, QImage &image) {
-        on.begin(&image);
-        on.setRenderHint(QPainter::Antialiasing, true);
-        on.setFont(m_font);
-        on.translate(-visible.topLeft());
-    };
-    if (m_backdrop.isNull() || !(key == m_backdropKey)) {
-        // Opaque and of the target's pixel format, so laying it down is a copy.
-        m_backdrop = QImage(pixels, QImage::Format_RGB32);
-        m_backdrop.setDevicePixelRatio(ratio);
-        QPainter backdrop;
-        begin(backdrop, m_backdrop);
-        drawStaticParts(backdrop, scale, background);
-        m_backdropKey = key;
-        m_axesKey = {};
-    }
-    // The axes (value labels, zero line, ticks) change with the value range
-    // only, which stays put over most paints: drawn over a copy of the
-    // backdrop that is kept until the range or the axis band changes, so
-    // the text is not laid out and drawn on every paint.
-    const AxesKey axesKey{scale.lo(), scale.hi(), axisWidth(), true};
-    if (!(axesKey == m_axesKey)) {
-        if (m_axes.size() != m_backdrop.size())
-            m_axes = QImage(pixels, QImage::Format_RGB32);
-        m_axes.setDevicePixelRatio(ratio);
-        std::copy_n(m_backdrop.constBits(), m_backdrop.sizeInBytes(), m_axes.bits());
-        QPainter axes;
-        begin(axes, m_axes);
-        drawAxes(axes, scale, valueLabels);
-        m_axesKey = axesKey;
-    }
-    painter.drawImage(visible.topLeft(), m_axes);
-}
-
-// Everything drawn before the curves that does not depend on the value range:
-// the background, the top border, the grid, the axis lines and the time labels.
-void TrendPlotWidget::drawStaticParts(QPainter &painter, const TrendScale &scale,
-                                      const QColor &background) const
-{
-    const QRect &plot = scale.plot();
-    painter.fillRect(rect(), background);
-    painter.setPen(plotPen(QColor(200, 200, 200)));
-    painter.drawLine(plot.left(), plot.top(), plot.right(), plot.top());
-    if (m_config.showGrid)
-        drawGrid(painter, scale);
-    painter.setPen(plotPen(QColor(160, 160, 160)));
-    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
-    painter.setPen(plotPen(QColor(200, 200, 200)));
-    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
-
-    // The labels sit below the tick marks and the zero line, so drawing them
-    // before those changes no pixel.
-    painter.setPen(plotPen(Qt::black));
-    const auto labels =
-        TrendAxisLabels::timeLabels(scale, m_config.gridLines, QFontMetrics(m_font));
-    for (const TrendAxisLabels::Label &label : labels)
-        painter.drawText(label.box, Qt::AlignCenter, label.text);
-}
-
-void TrendPlotWidget::drawGrid(QPainter &painter, const TrendScale &scale) const
-{
-    const QRect &plot = scale.plot();
-    const int n = TrendScale::divisions(m_config.gridLines);
-    painter.setPen(plotPen(QColor(210, 210, 210)));
-    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
-        const int x = scale.xForFraction(double(i) / n);
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-    }
-    for (const int i : TrendScale::drawnDivisions(n, plot.height())) {
-        const double y = plot.top() + double(plot.height()) / n * i;
-        painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
-    }
-}
-
-void TrendPlotWidget::drawAxes(QPainter &painter, const TrendScale &scale,
-                               const QList<TrendAxisLabels::Label> &valueLabels) const
-{
-    const QRect &plot = scale.plot();
-    const int n = TrendScale::divisions(m_config.gridLines);
-    // The axis lines are part of the backdrop.
-    painter.save();
-    if (scale.lo() < 0 && scale.hi() > 0) {
-        const int y0 = scale.yOfValue(0.0);
-        QPen zeroPen = plotPen(QColor(60, 60, 60), 2);
-        zeroPen.setDashPattern({4, 4});
-        painter.setPen(zeroPen);
-        painter.drawLine(plot.left(), y0, plot.right(), y0);
-    }
-
-    // The time labels are part of the backdrop.
-    painter.setPen(plotPen(QColor(150, 150, 150)));
-    for (const int i : TrendScale::drawnDivisions(n, plot.width())) {
-        const int x = scale.xForFraction(double(i) / n);
-        painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
-    }
-
-    // The band is as wide as the widest label (fitAxisTo); a taller font
-    // than the boxes still shows whole.
-    const int margin = TrendScale::layoutPixels(m_config.margin);
-    const int labelWidth = axisWidth() - 6;
-    painter.setPen(plotPen(Qt::black));
-    for (const TrendAxisLabels::Label &label : valueLabels)
-        painter.drawText(QRect(margin, label.box.top(), labelWidth, label.box.height()),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, label.text);
-    painter.restore();
+    return curves;
 }
 
 void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
@@ -709,7 +566,7 @@ void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
     painter.drawLine(x, plot.top(), x, plot.bottom());
     painter.restore();
 
-    QStringList lines{u"t = %1 s"_s.arg(double(scale.nowMs() - tc) / 1000.0, 0, 'f', 3)};
+    QStringList lines{u"t = %1 s"_s.arg(double(scale.referenceNowMs() - tc) / 1000.0, 0, 'f', 3)};
     for (const QString &base : bases) {
         const TrendHistory::Buffer *buffer = m_history.buffer(base);
         const TrendHistory::Sample *sample = buffer ? TrendHistory::nearest(*buffer, tc) : nullptr;

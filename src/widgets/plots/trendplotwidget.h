@@ -5,7 +5,10 @@
 #include "widgets/dashboardwidget.h"
 #include "widgets/plots/itimestampedconsumer.h"
 #include "widgets/plots/trendaxislabels.h"
+#include "widgets/plots/trendbackdrop.h"
 #include "widgets/plots/trendcurvepainter.h"
+#include "widgets/plots/trendmarkerediting.h"
+#include "widgets/plots/trendviewtools.h"
 
 #include <QFont>
 #include <QHash>
@@ -70,6 +73,23 @@ public:
     void openLabelEditor(int index, const QPoint &globalPos);
     int timeWindowMs() const { return m_config.timeWindowMs; }
 
+    // Held, the view stops where it is (Freeze, Pause, a seek) and the view
+    // tools work on it (see TrendViewTools); values keep being stored, and
+    // while held the plot keeps what the view shows plus at most
+    // heldGatheringMs and heldSamples of each signal, so that releasing it
+    // shows the live window with nothing missing. Held again, the view
+    // stops at the new now.
+    void setHeld(bool on);
+    bool isHeld() const { return m_viewTools.held(); }
+    // Escape: the cursors go, or without cursors the zoom; false when
+    // there was neither.
+    bool escapeView();
+    const TrendViewTools &viewTools() const { return m_viewTools; }
+    // The time the view ends at: now, unless held.
+    qint64 viewEndMs() const { return m_viewTools.viewEndMs(nowMs()); }
+    static constexpr qint64 heldGatheringMs = 10 * 60 * 1000;
+    static constexpr qsizetype heldSamples = 2'000'000;
+
     // Read access for the hit test and for inspection.
     const TrendHistory &history() const { return m_history; }
     const TrendPlotConfig &config() const { return m_config; }
@@ -89,6 +109,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -101,23 +123,18 @@ private:
     void stored(qint64 stampMs);
     void prune();
     void prune(qint64 now);
-    void addMarker(const QPoint &pos, const QPoint &globalPos, bool labelled);
-    // pos: where the press was, to offer deleting the marker under it.
-    void runMarkerMenu(const QPoint &pos, const QPoint &globalPos);
     // The time axis markers are placed and found on, as the last paint drew it.
     TrendScale markerScale() const;
-    void numberMarkers();
-    // Where the marker of that identity is in the list, -1 once it is gone.
-    qsizetype markerIndex(quint64 id) const;
+    // The value range the settings give for the window of view (autoscale
+    // over what it shows), before any zoom.
+    std::pair<double, double> configuredRange(const TrendScale &view) const;
+    // The curves the cursors read: every shown signal, by its label.
+    QList<TrendViewTools::Curve> cursorCurves(const QStringList &bases) const;
+    // The window pruning keeps: while held, what the view shows as well, up
+    // to heldGatheringMs.
+    qint64 keptWindowMs(qint64 now) const;
     void refresh();
 
-    void drawBackdrop(QPainter &painter, const TrendScale &scale, const QColor &background,
-                      const QRect &visible, const QList<TrendAxisLabels::Label> &valueLabels);
-    void drawStaticParts(QPainter &painter, const TrendScale &scale,
-                         const QColor &background) const;
-    void drawGrid(QPainter &painter, const TrendScale &scale) const;
-    void drawAxes(QPainter &painter, const TrendScale &scale,
-                  const QList<TrendAxisLabels::Label> &valueLabels) const;
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
                     const QRect &visible);
     void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
@@ -151,7 +168,6 @@ private:
     bool m_mouseInside = false;
     QPoint m_hoverPos;
     QSet<QString> m_hiddenChannels;
-    quint64 m_lastMarkerId = 0;
     QList<QPair<QRect, QString>> m_legendHits;
     QHash<QString, QStaticText> m_legendTexts;
     QFont m_legendFont;
@@ -160,51 +176,9 @@ private:
     int m_labelAxisWidth = 0;
     TrendCurvePainter m_curvePainter;
     QList<TrendCurvePainter::Curve> m_curves;
-    // What the backdrop image was drawn for: the background, border, grid,
-    // axis lines and time labels depend on nothing else, so a plot whose
-    // size and settings stay the same copies them instead of drawing them.
-    struct BackdropKey
-    {
-        QSize size;
-        QRect visible;
-        qreal ratio = 0;
-        QRgb background = 0;
-        QRect plot;
-        bool showGrid = false;
-        int gridLines = 0;
-        int windowMs = 0;
-        QFont font;
-        bool operator==(const BackdropKey &other) const;
-    };
-    BackdropKey m_backdropKey;
-    QImage m_backdrop;
-    // What the axes drawn over a copy of the backdrop were drawn for.
-    struct AxesKey
-    {
-        double lo = 0;
-        double hi = 0;
-        int axisWidth = 0;
-        bool valid = false;
-        bool operator==(const AxesKey &other) const
-        {
-            return valid == other.valid && lo == other.lo && hi == other.hi
-                   && axisWidth == other.axisWidth;
-        }
-    };
-    AxesKey m_axesKey;
-    QImage m_axes;
-    // The value labels of the last paint and what they were placed for.
-    struct ValueLabelsKey
-    {
-        QRect plot;
-        double lo = 0;
-        double hi = 0;
-        int gridLines = 0;
-        QFont font;
-        bool operator==(const ValueLabelsKey &other) const;
-    };
-    ValueLabelsKey m_valueLabelsKey;
-    QList<TrendAxisLabels::Label> m_valueLabels;
+    TrendBackdrop m_backdrop;
+    TrendMarkerEditing m_markerEditing{this, m_config.markers};
+    TrendViewTools m_viewTools;
 
     QTimer *m_refreshTimer = nullptr;
     qint64 m_lastSampleMs = 0;
