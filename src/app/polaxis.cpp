@@ -26,6 +26,7 @@
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "widgets/dashboardwidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
 
 #include <QAction>
@@ -188,6 +189,7 @@ void Polaxis::connectActions()
         if (m_mode == Design)
             return;
         m_scene->forEachWidget<XYPlotWidget>([](XYPlotWidget *plot) { plot->resetView(); });
+        m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->escapeView(); });
     });
 
     // Keys that work anywhere in the window.
@@ -273,8 +275,8 @@ void Polaxis::connectPlayback()
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
     connect(m_playback, &PlaybackControls::seeked, this, [this] {
-        m_heldBySeek = m_mode == Idle || m_mode == Design;
-        applyPlotHold();
+        m_heldBySeek = m_mode == Idle;
+        applyPlotHold(true);
     });
     connect(m_playback, &PlaybackControls::readingNotice, this,
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
@@ -527,13 +529,23 @@ void Polaxis::setMode(Mode target)
 
 bool Polaxis::plotsHeld() const
 {
-    return m_toolbars->freezeAction->isChecked() || m_mode == Pause || m_heldBySeek;
+    // Design mode takes the mouse and the keys for editing the canvas.
+    return m_mode != Design
+           && (m_toolbars->freezeAction->isChecked() || m_mode == Pause || m_heldBySeek);
 }
 
-void Polaxis::applyPlotHold()
+void Polaxis::applyPlotHold(bool moved)
 {
+    // After a seek the plots hold again, at the moment now shown.
     const bool held = plotsHeld();
-    m_scene->forEachWidget<XYPlotWidget>([held](XYPlotWidget *plot) { plot->setFrozen(held); });
+    m_scene->forEachWidget<XYPlotWidget>([=](XYPlotWidget *plot) {
+        if (held != plot->isFrozen() || (held && moved))
+            plot->setFrozen(held);
+    });
+    m_scene->forEachWidget<TrendPlotWidget>([=](TrendPlotWidget *plot) {
+        if (held != plot->isHeld() || (held && moved))
+            plot->setHeld(held);
+    });
 }
 
 void Polaxis::showModeStatus(Mode m)

@@ -178,8 +178,9 @@ private:
     void repaintDashboardWidgets();
     // The title follows the layout file and whether the dashboard changed.
     void updateTitle();
-    // Holds or releases every plot's view as plotsHeld() says.
-    void applyPlotHold();
+    // Holds or releases every plot's view as plotsHeld() says; moved: the
+    // widgets show another moment, which held views stop at instead.
+    void applyPlotHold(bool moved = false);
 
     Mode m_mode = Idle;
     DefinitionsInForce *m_definitions = nullptr;

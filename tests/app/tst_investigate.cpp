@@ -8,9 +8,17 @@
 #include "canvas/designscene.h"
 #include "common/canvasfixture.h"
 #include "common/clirun.h"
+#include "common/ptypair.h"
 #include "common/testfiles.h"
 #include "playback/signalplaybackengine.h"
+#include "plots/trendscale.h"
+#include "serial/serialmanager.h"
+#include "widgets/digitaldisplaywidget.h"
+#include "widgets/plots/trendplotwidget.h"
 #include "widgets/plots/xyplotwidget.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QDir>
 #include <QDirIterator>
@@ -84,10 +92,14 @@ private slots:
     void snapshotEqualsTheWindowAfterASeek();
     void savePictureWritesPngAndSvg();
     void xyPlotZoomsAndPansWhileFrozen();
+    void freezeWhileADeviceStreams();
+    void trendPlotZoomsAndPansAboutThePointer();
+    void cursorsReadARampExactly();
 
 private:
     // The demo project, its layout loaded and its recording chosen, shown.
     void openDemo();
+    TrendPlotWidget *heldRampPlot(DashboardItem **item);
 
     QTemporaryDir m_root;
     QString m_project;
@@ -263,6 +275,215 @@ void TestInvestigate::xyPlotZoomsAndPansWhileFrozen()
     QTest::mouseClick(toolButton(*m_window, u"Freeze"_s), Qt::LeftButton);
     QVERIFY(!plot->isFrozen());
     QVERIFY(!plot->isZoomed());
+}
+
+// A device streams a ramp while the window records: Freeze stops the
+// plot's picture, not the display, the recording or the plot's gathering.
+void TestInvestigate::freezeWhileADeviceStreams()
+{
+    const QString project = m_root.filePath(u"stream%1"_s.arg(m_run));
+    QDir().mkpath(project);
+    writeFileBytes(project + u"/dashboard_signals.def"_s, "DASHBOARD_SIGNAL(v, \"Ramp\", RAW)\n");
+    m_window = std::make_unique<Polaxis>();
+    QVERIFY(m_window->applyProjectFolder(project));
+    auto *plot = new TrendPlotWidget;
+    plot->setSignalNames({u"v"_s});
+    auto *display = new DigitalDisplayWidget;
+    display->setSignalNames({u"v"_s});
+    for (QWidget *widget : {static_cast<QWidget *>(plot), static_cast<QWidget *>(display)}) {
+        auto *item = new DashboardItem(static_cast<DashboardWidget *>(widget));
+        m_window->designScene()->addItem(item);
+        item->setPos(widget == plot ? 10 : 450, 10);
+        item->setSize(QSizeF(400, 250));
+    }
+    m_window->resize(1300, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    m_window->connectTo(pty.devicePath(), 0);
+    QVERIFY(m_window->serial()->isOpen());
+    QTest::mouseClick(toolButton(*m_window, u"Record"_s), Qt::LeftButton);
+    QCOMPARE(m_window->mode(), Polaxis::Record);
+
+    int sent = 0;
+    QTimer device;
+    connect(&device, &QTimer::timeout, this,
+            [&] { pty.write(u"v=%1\n"_s.arg(++sent).toLatin1()); });
+    device.start(20);
+    QTRY_VERIFY(plot->history().buffer(u"v"_s) && plot->history().buffer(u"v"_s)->size() > 20);
+
+    QTest::mouseClick(toolButton(*m_window, u"Freeze"_s), Qt::LeftButton);
+    QVERIFY(plot->isHeld());
+    QVERIFY(m_window->findChild<QLabel *>(u"frozenLabel"_s)->isVisible());
+    const int sentAtFreeze = sent;
+    const QImage frozen = plot->grab().toImage();
+    const QImage displayAtFreeze = display->grab().toImage();
+    const QDir recordings(project + u"/recordings"_s);
+    const QString file = recordings.filePath(recordings.entryList({u"*.rec"_s}).value(0));
+    const qint64 sizeAtFreeze = QFileInfo(file).size();
+    QElapsedTimer clock;
+    clock.start();
+    // Two seconds on, the recording and the display have moved on, the
+    // plot's picture has not.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 2000, 10000);
+    QTRY_VERIFY(QFileInfo(file).size() > sizeAtFreeze);
+    QTRY_VERIFY(display->grab().toImage() != displayAtFreeze);
+    QCOMPARE(plot->grab().toImage(), frozen);
+    QVERIFY(sent > sentAtFreeze + 20);
+
+    // Unfrozen, every value sent meanwhile is there and drawn.
+    device.stop();
+    const int last = sent;
+    QTRY_COMPARE(plot->history().buffer(u"v"_s)->back().value, double(last));
+    QTest::mouseClick(toolButton(*m_window, u"Freeze"_s), Qt::LeftButton);
+    QVERIFY(!plot->isHeld());
+    QVERIFY(!m_window->findChild<QLabel *>(u"frozenLabel"_s)->isVisible());
+    const TrendHistory::Buffer &buffer = *plot->history().buffer(u"v"_s);
+    QList<double> values;
+    for (const TrendHistory::Sample &sample : buffer)
+        values.append(sample.value);
+    for (int v = sentAtFreeze + 1; v <= last; ++v)
+        QVERIFY2(values.contains(double(v)), qPrintable(QString::number(v)));
+    QVERIFY(plot->grab().toImage() != frozen);
+    QTest::mouseClick(toolButton(*m_window, u"Record"_s), Qt::LeftButton);
+}
+
+// A trend plot with a known history, held as after a seek in a pause.
+TrendPlotWidget *TestInvestigate::heldRampPlot(DashboardItem **itemOut)
+{
+    m_window = std::make_unique<Polaxis>();
+    if (!m_window->applyProjectFolder(m_project))
+        return nullptr;
+    auto *plot = new TrendPlotWidget;
+    plot->setSignalNames({u"r"_s});
+    plot->loadConfig({{u"sampleAndHold"_s, false}});
+    auto *item = new DashboardItem(plot);
+    m_window->designScene()->addItem(item);
+    item->setPos(10, 10);
+    item->setSize(QSizeF(600, 300));
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    // v = t / 1000 every 100 ms up to 20 s, on the recording's clock.
+    plot->setExternalClock(true);
+    for (int t = 0; t <= 20000; t += 100)
+        plot->setValueForSignalAt(u"r"_s, t / 1000.0, t / 1000.0);
+    plot->setExternalTimeMs(20000);
+    m_window->setMode(Polaxis::Pause);
+    *itemOut = item;
+    return plot;
+}
+
+void TestInvestigate::trendPlotZoomsAndPansAboutThePointer()
+{
+    DashboardItem *item = nullptr;
+    TrendPlotWidget *plot = heldRampPlot(&item);
+    QVERIFY(plot);
+    QVERIFY(plot->isHeld());
+    ViewGestures gestures(m_window->canvasView());
+    const QRect area = plot->plotRect();
+    const QPoint pointer(area.left() + area.width() / 4, area.center().y());
+    const auto timeAt = [&](int x) {
+        return TrendScale::columnAligned(plot->plotRect(), plot->viewEndMs(),
+                                         plot->viewTools().viewSpanMs(10000), 0, 1)
+            .timeAtX(x);
+    };
+    const QImage before = plot->grab().toImage();
+    const qint64 under = timeAt(pointer.x());
+    gestures.wheel(item, pointer, 240);
+    // Two notches: 0.8 x 0.8 of the window, the time under the pointer kept.
+    QCOMPARE(plot->viewTools().viewSpanMs(10000), 6400);
+    QVERIFY(std::abs(timeAt(pointer.x()) - under) <= 20);
+    QVERIFY(plot->viewEndMs() < 20000);
+    const QImage zoomed = plot->grab().toImage();
+    // The time labels below the plot follow the view.
+    const QRect labels(0, area.bottom() + 5, plot->width(), plot->height() - area.bottom() - 5);
+    QVERIFY(zoomed.copy(labels) != before.copy(labels));
+    QCOMPARE(TrendScale::timeTickLabel(6400, 0, 5, 20000 - plot->viewEndMs()),
+             QString::number((plot->viewEndMs() - 6400 - 20000) / 1000.0, 'f', 3) + u's');
+
+    // Shift pans back by a tenth of the view, never past the held moment.
+    const qint64 end = plot->viewEndMs();
+    gestures.wheel(item, pointer, 120, Qt::ShiftModifier);
+    QCOMPARE(plot->viewEndMs(), end - 640);
+    for (int i = 0; i < 10; ++i)
+        gestures.wheel(item, pointer, -120, Qt::ShiftModifier);
+    QCOMPARE(plot->viewEndMs(), 20000);
+    // Zooming out stops at what the plot holds: 0 to 20 s.
+    for (int i = 0; i < 20; ++i)
+        gestures.wheel(item, pointer, -120);
+    QCOMPARE(plot->viewTools().viewSpanMs(10000), 20000);
+
+    // Ctrl zooms the values about the pointer, for the view only.
+    gestures.wheel(item, pointer, 120, Qt::ControlModifier);
+    QVERIFY(plot->viewTools().zoomed());
+    QCOMPARE(plot->config().autoscale, true);
+    QVERIFY(!plot->saveConfig().contains(u"view"_s));
+
+    // Escape on the canvas returns to the configured window; Play releases.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    gestures.click(item, {}, QPointF(area.center()));
+    gestures.key(Qt::Key_Escape);
+    QVERIFY(!plot->viewTools().zoomed());
+    QCOMPARE(plot->grab().toImage().copy(labels), before.copy(labels));
+}
+
+void TestInvestigate::cursorsReadARampExactly()
+{
+    DashboardItem *item = nullptr;
+    TrendPlotWidget *plot = heldRampPlot(&item);
+    QVERIFY(plot);
+    ViewGestures gestures(m_window->canvasView());
+    const QRect area = plot->plotRect();
+    const TrendScale scale = TrendScale::columnAligned(area, 20000, 10000, 0, 1);
+    // Pixel columns whose times fall on samples, so that every statistic
+    // of the ramp is a round number.
+    const auto columnAt = [&](qint64 t) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (scale.timeAtX(x) == t)
+                return x;
+        return -1;
+    };
+    int xa = -1;
+    int xb = -1;
+    qint64 a = 0;
+    qint64 b = 0;
+    for (qint64 t = 12000; t < 14000 && xa < 0; t += 100)
+        if ((xa = columnAt(t)) >= 0)
+            a = t;
+    for (qint64 t = 17000; t < 19000 && xb < 0; t += 100)
+        if ((xb = columnAt(t)) >= 0)
+            b = t;
+    QVERIFY2(xa >= 0 && xb >= 0, "no column on a sample");
+    gestures.click(item, Qt::ControlModifier, QPointF(xa, area.center().y()));
+    QCOMPARE(plot->viewTools().cursorA(), a);
+    gestures.click(item, Qt::ControlModifier | Qt::ShiftModifier, QPointF(xb, area.center().y()));
+    QCOMPARE(plot->viewTools().cursorB(), b);
+
+    const QStringList lines = TrendViewTools::readOut(
+        a, b, {{u"Ramp"_s, plot->history().buffer(u"r"_s)}}, CursorStatistics::Style::Linear);
+    QCOMPARE(lines.value(0), u"\u0394t = B \u2212 A = %1 s"_s.arg((b - a) / 1000.0, 0, 'f', 3));
+    const auto n = [](double v) { return QString::number(v, 'g', 6); };
+    QCOMPARE(lines.value(1),
+             u"Ramp: A %1  B %2  \u0394 %3  min %1  max %2  mean %4"_s.arg(
+                 n(a / 1000.0), n(b / 1000.0), n((b - a) / 1000.0), n((a + b) / 2000.0)));
+    // The read-out box shows in the plot's bottom right corner.
+    const QImage image = plot->grab().toImage();
+    QVERIFY(qGray(image.pixel(area.right() - 12, area.bottom() - 10)) >= 250);
+    QVERIFY(qGray(image.pixel(area.left() + 12, area.bottom() - 10)) < 250);
+
+    // Dragging B moves it; Escape removes both cursors.
+    QTest::mousePress(m_window->canvasView()->viewport(), Qt::LeftButton, {},
+                      gestures.at(item, QPointF(xb + 2, area.top() + 20)));
+    gestures.moveTo(gestures.at(item, QPointF(xb - 40, area.top() + 20)));
+    gestures.release(gestures.at(item, QPointF(xb - 40, area.top() + 20)));
+    QCOMPARE(plot->viewTools().cursorB(), scale.timeAtX(xb - 40));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    gestures.key(Qt::Key_Escape);
+    QVERIFY(!plot->viewTools().cursorA() && !plot->viewTools().cursorB());
 }
 
 QTEST_MAIN(TestInvestigate)

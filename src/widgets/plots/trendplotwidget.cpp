@@ -8,15 +8,10 @@
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendmarkers.h"
 
-#include <QCheckBox>
 #include <QDateTime>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSpinBox>
-#include <QStaticText>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -26,10 +21,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QPen plotPen(const QColor &color, qreal width = 1.0, Qt::PenStyle style = Qt::SolidLine)
+QPen plotPen(const QColor &color, qreal width = 1.0)
 {
-    QPen pen(color, width, style, Qt::SquareCap, Qt::BevelJoin);
-    return pen;
+    return QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
 // Time arithmetic uses at least a one-millisecond window, so a layout file
@@ -267,61 +261,12 @@ QJsonObject TrendPlotWidget::saveConfig() const
 
 void TrendPlotWidget::buildConfigForm(QFormLayout *form, QWidget *parent)
 {
-    m_windowEdit = new QSpinBox(parent);
-    m_windowEdit->setRange(200, 600000);
-    m_windowEdit->setSingleStep(100);
-    m_windowEdit->setValue(m_config.timeWindowMs);
-
-    m_autoscaleEdit = new QCheckBox(parent);
-    m_autoscaleEdit->setChecked(m_config.autoscale);
-
-    const auto boundEdit = [&](double value) {
-        auto *edit = new QDoubleSpinBox(parent);
-        edit->setDecimals(4);
-        edit->setRange(-1e12, 1e12);
-        edit->setValue(value);
-        edit->setEnabled(!m_config.autoscale);
-        connect(m_autoscaleEdit, &QCheckBox::toggled, edit, &QWidget::setDisabled);
-        return edit;
-    };
-    m_yMinEdit = boundEdit(m_config.yMin);
-    m_yMaxEdit = boundEdit(m_config.yMax);
-
-    m_showGridEdit = new QCheckBox(parent);
-    m_showGridEdit->setChecked(m_config.showGrid);
-
-    m_gridLinesEdit = new QSpinBox(parent);
-    m_gridLinesEdit->setRange(2, 12);
-    m_gridLinesEdit->setValue(m_config.gridLines);
-
-    m_stepStyleEdit = new QCheckBox(parent);
-    m_stepStyleEdit->setChecked(m_config.sampleAndHold);
-
-    form->addRow(u"Time window (ms):"_s, m_windowEdit);
-    form->addRow(u"Autoscale Y:"_s, m_autoscaleEdit);
-    form->addRow(u"Y min:"_s, m_yMinEdit);
-    form->addRow(u"Y max:"_s, m_yMaxEdit);
-    form->addRow(u"Show grid:"_s, m_showGridEdit);
-    form->addRow(u"Grid lines:"_s, m_gridLinesEdit);
-    form->addRow(u"Step plot style:"_s, m_stepStyleEdit);
+    m_form.build(form, parent, m_config);
 }
 
 void TrendPlotWidget::applyConfigForm()
 {
-    if (m_windowEdit)
-        m_config.timeWindowMs = m_windowEdit->value();
-    if (m_autoscaleEdit)
-        m_config.autoscale = m_autoscaleEdit->isChecked();
-    if (m_yMinEdit)
-        m_config.yMin = m_yMinEdit->value();
-    if (m_yMaxEdit)
-        m_config.yMax = m_yMaxEdit->value();
-    if (m_showGridEdit)
-        m_config.showGrid = m_showGridEdit->isChecked();
-    if (m_gridLinesEdit)
-        m_config.gridLines = m_gridLinesEdit->value();
-    if (m_stepStyleEdit)
-        m_config.sampleAndHold = m_stepStyleEdit->isChecked();
+    m_form.apply(m_config);
     update();
 }
 
@@ -454,15 +399,6 @@ void TrendPlotWidget::leaveEvent(QEvent *)
     update();
 }
 
-QColor TrendPlotWidget::seriesColor(qsizetype index)
-{
-    static const QColor palette[6] = {
-        QColor(0, 0, 0),   QColor(200, 0, 0),  QColor(0, 120, 0),
-        QColor(0, 0, 180), QColor(150, 75, 0), QColor(128, 0, 128),
-    };
-    return palette[index % 6];
-}
-
 void TrendPlotWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -510,14 +446,15 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
         {rect(), m_font, m_config.showGrid, m_config.gridLines, m_config.margin, axisWidth()},
         valueLabels);
     drawCurves(painter, scale, bases, visible);
-    drawHover(painter, scale, bases);
+    if (m_mouseInside)
+        TrendOverlay::drawHover(painter, scale, m_history, bases, m_hoverPos, m_font);
     TrendMarkers::draw(painter, m_config.markers, scale, TrendScale::layoutPixels(m_config.margin));
     if (m_viewTools.cursorA() || m_viewTools.cursorB())
         m_viewTools.draw(painter, scale, cursorCurves(bases),
                          m_config.sampleAndHold ? CursorStatistics::Style::Step
                                                 : CursorStatistics::Style::Linear);
     m_legendHits.clear();
-    drawLegend(painter, scale, bases);
+    m_overlay.drawLegend(painter, scale, m_history, bases, m_hiddenChannels, m_font, m_legendHits);
 }
 
 QList<TrendViewTools::Curve> TrendPlotWidget::cursorCurves(const QStringList &bases) const
@@ -550,92 +487,4 @@ void TrendPlotWidget::drawCurves(QPainter &painter, const TrendScale &scale,
                               m_config.sampleAndHold ? TrendCurvePainter::Style::Step
                                                      : TrendCurvePainter::Style::Linear,
                               m_history.revision());
-}
-
-void TrendPlotWidget::drawHover(QPainter &painter, const TrendScale &scale,
-                                const QStringList &bases) const
-{
-    const QRect &plot = scale.plot();
-    if (!m_mouseInside || !plot.contains(m_hoverPos))
-        return;
-    const int x = m_hoverPos.x();
-    const qint64 tc = scale.timeAtX(x);
-
-    painter.save();
-    painter.setPen(plotPen(QColor(80, 80, 80), 1, Qt::DashLine));
-    painter.drawLine(x, plot.top(), x, plot.bottom());
-    painter.restore();
-
-    QStringList lines{u"t = %1 s"_s.arg(double(scale.referenceNowMs() - tc) / 1000.0, 0, 'f', 3)};
-    for (const QString &base : bases) {
-        const TrendHistory::Buffer *buffer = m_history.buffer(base);
-        const TrendHistory::Sample *sample = buffer ? TrendHistory::nearest(*buffer, tc) : nullptr;
-        if (!sample || std::isnan(sample->value))
-            continue;
-        lines.append(u"%1: %2"_s.arg(base, TrendScale::valueText(sample->value)));
-    }
-
-    const QFontMetrics metrics(m_font);
-    int w = 0;
-    for (const QString &line : lines)
-        w = std::max(w, metrics.horizontalAdvance(line));
-    const int lh = metrics.height();
-    QRect box(x + 8, plot.top() + 8, w + 12, int(lines.size()) * lh + 6);
-    if (box.right() > plot.right())
-        box.moveLeft(x - w - 20);
-
-    painter.save();
-    painter.setBrush(QColor(255, 255, 255, 220));
-    painter.setPen(plotPen(QColor(120, 120, 120)));
-    painter.drawRoundedRect(box, 6, 6, Qt::AbsoluteSize);
-    painter.setPen(plotPen(Qt::black));
-    int baseline = box.top() + metrics.ascent() + 4;
-    for (const QString &line : lines) {
-        painter.drawText(QPoint(box.left() + 6, baseline), line);
-        baseline += lh;
-    }
-    painter.restore();
-}
-
-const QStaticText &TrendPlotWidget::legendText(const QString &text)
-{
-    // The legend's texts stay the same over paints: laid out once, drawn
-    // from the glyphs kept with them.
-    if (m_legendFont != m_font || m_legendTexts.size() > 64) {
-        m_legendTexts.clear();
-        m_legendFont = m_font;
-    }
-    auto it = m_legendTexts.find(text);
-    if (it == m_legendTexts.end()) {
-        it = m_legendTexts.insert(text, QStaticText(text));
-        it->setTextFormat(Qt::PlainText);
-        it->prepare(QTransform(), m_font);
-    }
-    return *it;
-}
-
-void TrendPlotWidget::drawLegend(QPainter &painter, const TrendScale &scale,
-                                 const QStringList &bases)
-{
-    const QFontMetrics metrics(m_font);
-    const SignalDefinitions *definitions = projectDefinitions();
-    const int x0 = scale.plot().left() + 6;
-    int y = scale.plot().top() + 6;
-    for (qsizetype k = 0; k < bases.size(); ++k) {
-        const QString &base = bases[k];
-        const TrendHistory::Buffer *buffer = m_history.buffer(base);
-        if (!buffer || buffer->empty())
-            continue;
-        const QRect swatch(x0, y + 3, 10, 10);
-        const QRect textRect(x0 + 14, y + 13 - metrics.ascent(), 200, metrics.height());
-        const bool hidden = m_hiddenChannels.contains(base);
-        painter.fillRect(swatch, hidden ? QColor(200, 200, 200) : seriesColor(k));
-
-        const QString text = definitions ? definitions->signalLabel(base) : base;
-        painter.setPen(plotPen(hidden ? QColor(150, 150, 150) : QColor(Qt::black)));
-        painter.drawStaticText(QPoint(textRect.left(), textRect.bottom() - metrics.ascent()),
-                               legendText(text));
-        m_legendHits.append({swatch.united(textRect.adjusted(-2, 0, 120, 0)), base});
-        y += 16;
-    }
 }

@@ -6,27 +6,23 @@
 #include "widgets/plots/itimestampedconsumer.h"
 #include "widgets/plots/trendaxislabels.h"
 #include "widgets/plots/trendbackdrop.h"
+#include "widgets/plots/trendconfigform.h"
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendmarkerediting.h"
+#include "widgets/plots/trendoverlay.h"
 #include "widgets/plots/trendviewtools.h"
 
 #include <QFont>
-#include <QHash>
-#include <QImage>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QRect>
 #include <QSet>
-#include <QStaticText>
 
 #include <limits>
+#include <utility>
 
-class QCheckBox;
-class QDoubleSpinBox;
 class QFontMetrics;
 class QPainter;
-class QSpinBox;
 class QTimer;
 class TrendScale;
 
@@ -102,7 +98,7 @@ public:
     qint64 nowMs() const;
 
     // Colour of the curve of the signal entry at index in the signal list.
-    static QColor seriesColor(qsizetype index);
+    static QColor seriesColor(qsizetype index) { return TrendOverlay::seriesColor(index); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -137,9 +133,6 @@ private:
 
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
                     const QRect &visible);
-    void drawHover(QPainter &painter, const TrendScale &scale, const QStringList &bases) const;
-    void drawLegend(QPainter &painter, const TrendScale &scale, const QStringList &bases);
-    const QStaticText &legendText(const QString &text);
 
     // Height of the band above the plot area; not configurable.
     static constexpr int topPad = 24;
@@ -157,20 +150,13 @@ private:
     bool m_externalClock = false;
     qint64 m_externalNowMs = 0;
 
-    QPointer<QSpinBox> m_windowEdit;
-    QPointer<QCheckBox> m_autoscaleEdit;
-    QPointer<QDoubleSpinBox> m_yMinEdit;
-    QPointer<QDoubleSpinBox> m_yMaxEdit;
-    QPointer<QCheckBox> m_showGridEdit;
-    QPointer<QSpinBox> m_gridLinesEdit;
-    QPointer<QCheckBox> m_stepStyleEdit;
+    TrendConfigForm m_form;
 
     bool m_mouseInside = false;
     QPoint m_hoverPos;
     QSet<QString> m_hiddenChannels;
     QList<QPair<QRect, QString>> m_legendHits;
-    QHash<QString, QStaticText> m_legendTexts;
-    QFont m_legendFont;
+    TrendOverlay m_overlay;
     // Width of the axis band the value labels of the last paint needed; the
     // band is never narrower than leftAxis.
     int m_labelAxisWidth = 0;

@@ -253,8 +253,6 @@ std::pair<XYScale::Range, XYScale::Range> XYPlotWidget::ranges() const
 
 void XYPlotWidget::setFrozen(bool on)
 {
-    if (on == isFrozen())
-        return;
     if (on) {
         m_frozenPoints = m_points;
     } else {

@@ -58,8 +58,9 @@ public:
 
     // Frozen, the plot keeps drawing the points it held at that moment
     // while new ones keep arriving in the ring, and the wheel zooms and pans
-    // its axes within what those points span (see wheelEvent). Released, it
-    // shows the live ring again at its configured ranges.
+    // its axes within what those points span (see wheelEvent); frozen again,
+    // it draws those it holds then, keeping the zoom. Released, it shows the
+    // live ring again at its configured ranges.
     void setFrozen(bool on);
     bool isFrozen() const { return m_frozenPoints.has_value(); }
     // Back to the unzoomed ranges; false when there was nothing to undo.
