@@ -17,6 +17,9 @@ DashboardRouter::DashboardRouter(const DesignScene *scene, const DefinitionsInFo
     , m_definitions(definitions)
 {
     connect(scene, &DesignScene::dashboardChanged, this, &DashboardRouter::invalidateTargets);
+    if (definitions)
+        connect(definitions, &DefinitionsInForce::changed, this,
+                &DashboardRouter::invalidateTargets);
 }
 
 const SignalDefinitions *DashboardRouter::definitions() const
@@ -75,40 +78,58 @@ void DashboardRouter::rebuildTargets() const
             qobject_cast<ITimeStampedConsumer *>(widget) ? m_plotTargets : m_otherTargets;
         for (const QString &base : widget->signalBaseNames()) {
             for (Targets *table : {&m_targets, &split}) {
-                QList<DashboardWidget *> &targets = (*table)[base];
+                QList<DashboardWidget *> &targets = (*table)[base].widgets;
                 if (targets.isEmpty() || targets.last() != widget)
                     targets.append(widget);
             }
         }
     }
+    m_mappedWith = definitions();
     m_targetsValid = true;
 }
 
-const DashboardRouter::Targets &DashboardRouter::targets(const Targets &table) const
+void DashboardRouter::resolve(Route &route, const QString &name) const
 {
-    if (!m_targetsValid)
-        rebuildTargets();
-    return table;
+    // As SignalDefinitions::toPhysical: a signal or mapping that is not
+    // declared leaves the raw value.
+    route.resolved = true;
+    route.mapped = false;
+    const SignalDefinitions *defs = definitions();
+    const auto info = defs ? defs->signalInfo(name) : std::nullopt;
+    const auto mapping = info ? defs->signalMapping(info->mapping) : std::nullopt;
+    if (!mapping)
+        return;
+    route.mapped = true;
+    route.scale = mapping->scale;
+    route.offset = mapping->offset;
 }
 
 const QList<DashboardWidget *> &DashboardRouter::valueTargets(const QString &name) const
 {
     static const QList<DashboardWidget *> none;
-    const Targets &table = targets(m_targets);
-    const auto it = table.constFind(name);
-    return it == table.constEnd() ? none : *it;
+    if (!m_targetsValid)
+        rebuildTargets();
+    const auto it = m_targets.constFind(name);
+    return it == m_targets.constEnd() ? none : it->widgets;
 }
 
-void DashboardRouter::deliverValues(const Targets &table, const QMap<QString, double> &raw,
+void DashboardRouter::deliverValues(Targets &table, const QMap<QString, double> &raw,
                                     double tSec) const
 {
     // Live values carry the time of their delivery, read once per line.
     const double t = tSec < 0 ? wallClockSeconds() : tSec;
     for (auto it = raw.constBegin(); it != raw.constEnd(); ++it) {
-        const Targets &current = targets(table);
-        const auto found = current.constFind(it.key());
-        if (found != current.constEnd())
-            deliverValue(*found, it.key(), it.value(), t);
+        // Asked for each value: a widget may change the canvas, or the
+        // definitions may change, from inside a setter.
+        if (!m_targetsValid || m_mappedWith != definitions())
+            rebuildTargets();
+        const auto found = table.find(it.key());
+        if (found == table.end() || found->widgets.isEmpty())
+            continue;
+        if (!found->resolved)
+            resolve(*found, it.key());
+        const double value = found->mapped ? it.value() * found->scale + found->offset : it.value();
+        deliverValue(found->widgets, it.key(), value, t);
     }
 }
 
@@ -129,7 +150,9 @@ void DashboardRouter::routeSnapshot(const QMap<QString, double> &raw, double tSe
 
 void DashboardRouter::routeValue(const QString &name, double raw, double tSec) const
 {
-    deliverValue(valueTargets(name), name, raw, tSec < 0 ? wallClockSeconds() : tSec);
+    const QList<DashboardWidget *> &targets = valueTargets(name);
+    if (!targets.isEmpty())
+        deliverValue(targets, name, toPhysical(name, raw), tSec < 0 ? wallClockSeconds() : tSec);
 }
 
 double DashboardRouter::toPhysical(const QString &name, double raw) const
@@ -139,11 +162,8 @@ double DashboardRouter::toPhysical(const QString &name, double raw) const
 }
 
 void DashboardRouter::deliverValue(const QList<DashboardWidget *> &targets, const QString &name,
-                                   double raw, double tSec) const
+                                   double value, double tSec) const
 {
-    if (targets.isEmpty())
-        return;
-    const double value = toPhysical(name, raw);
     // A copy: a widget may change the canvas or a signal list from inside
     // its setter, which rebuilds the table under the loop.
     const QList<DashboardWidget *> receivers = targets;

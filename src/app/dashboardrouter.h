@@ -67,11 +67,22 @@ private:
     void invalidateTargets();
     void rebuildTargets() const;
     double toPhysical(const QString &name, double raw) const;
-    using Targets = QHash<QString, QList<DashboardWidget *>>;
-    void deliverValues(const Targets &table, const QMap<QString, double> &raw, double tSec) const;
-    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double raw,
+    // The widgets of one signal name, and its mapping to physical units
+    // under the definitions in force, worked out on its first value: a fast
+    // device must not cost two name lookups in the definitions per value.
+    struct Route
+    {
+        QList<DashboardWidget *> widgets;
+        bool resolved = false;
+        bool mapped = false;
+        double scale = 1.0;
+        double offset = 0.0;
+    };
+    using Targets = QHash<QString, Route>;
+    void deliverValues(Targets &table, const QMap<QString, double> &raw, double tSec) const;
+    void deliverValue(const QList<DashboardWidget *> &targets, const QString &name, double value,
                       double tSec) const;
-    const Targets &targets(const Targets &table) const;
+    void resolve(Route &route, const QString &name) const;
 
     const SignalDefinitions *definitions() const;
 
@@ -82,4 +93,5 @@ private:
     mutable Targets m_plotTargets;
     mutable Targets m_otherTargets;
     mutable bool m_targetsValid = false;
+    mutable const SignalDefinitions *m_mappedWith = nullptr; // what the routes' mappings are of
 };

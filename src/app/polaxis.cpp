@@ -265,13 +265,22 @@ void Polaxis::connectPlayback()
     connect(m_engine, &SignalPlaybackEngine::messageReset, this, &Polaxis::onPlaybackMessageReset);
     connect(m_engine, &SignalPlaybackEngine::playbackFinished, this, [this] { setMode(Idle); });
     connect(m_engine, &SignalPlaybackEngine::dataReset, this, &Polaxis::resetPlots);
+    // While playing, widgets other than the plots show only the latest
+    // values of each tick: a fast replay emits thousands of frames a tick,
+    // and drawing every one of them on a gauge shows nothing more.
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
             [this](double timeSec, const QMap<QString, double> &values) {
+                if (m_engine->isPlaying()) {
+                    m_snapshotPending = true;
+                    return;
+                }
                 rememberValues(values);
                 m_router->routeSnapshot(values, timeSec);
             });
-    connect(m_engine, &SignalPlaybackEngine::playbackTimeAdvanced, m_plotClock,
-            &TrendPlotClock::moveTo);
+    connect(m_engine, &SignalPlaybackEngine::playbackTimeAdvanced, this, [this](double tSec) {
+        showPendingSnapshot();
+        m_plotClock->moveTo(tSec);
+    });
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
     connect(m_playback, &PlaybackControls::seeked, this, [this] {
@@ -713,6 +722,18 @@ bool Polaxis::ensurePlaybackLoaded()
 double Polaxis::historyWindowSeconds() const
 {
     return m_playback->historyWindowSeconds();
+}
+
+void Polaxis::showPendingSnapshot()
+{
+    if (!m_snapshotPending)
+        return;
+    m_snapshotPending = false;
+    const Recording &recording = m_engine->recording();
+    const int frame = m_engine->lastEmittedFrame();
+    const QMap<QString, double> values = recording.values(frame);
+    rememberValues(values);
+    m_router->routeSnapshot(values, recording.timeSec(frame));
 }
 
 void Polaxis::onPlaybackValuesAt(double timeSec, const QMap<QString, double> &values)

@@ -159,6 +159,7 @@ private:
     void onRecordingFailed(const QString &message);
     void onRecordingSelected();
     void rememberValues(const QMap<QString, double> &values);
+    void showPendingSnapshot();
 
     void onDefinitionsLoaded(const QString &absolutePath);
 
@@ -206,6 +207,7 @@ private:
     TrendPlotClock *m_plotClock = nullptr; // which clock the trend plots show
 
     QMap<QString, double> m_lastValues; // latest raw value of every signal seen
+    bool m_snapshotPending = false;     // a tick's latest values are not shown yet
     int m_undeclaredNames = 0;          // of m_lastValues, those not declared
     bool m_droppingNames = false;       // the user was told names are dropped
 };

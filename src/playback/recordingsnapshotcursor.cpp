@@ -31,17 +31,36 @@ const QMap<QString, double> &RecordingSnapshotCursor::valuesAt(int frame)
     return m_values;
 }
 
-QMap<QString, double> RecordingSnapshotCursor::lineValuesAt(int frame)
+const QMap<QString, double> &RecordingSnapshotCursor::lineValuesAt(int frame)
 {
-    QMap<QString, double> line;
-    if (valuesAt(frame).isEmpty())
-        return line;
+    if (valuesAt(frame).isEmpty()) {
+        m_line.clear();
+        return m_line;
+    }
     const RecordingData &data = *m_recording.d;
+    // Values are written over those of the last line while the line names
+    // the same signals; the first difference starts the map over.
+    auto kept = m_line.begin();
+    bool same = true;
     for (qsizetype signal = 0; signal < m_assignedRuns.size(); ++signal) {
         const SignalChanges &changes = data.changes[size_t(signal)];
         // A signal the line set holds the value set there.
-        if (m_changes[signal] >= 0 && changes.assignedAt(frame, m_assignedRuns[signal]))
-            line.insert(data.signalNames[signal], changes.value(m_changes[signal]));
+        if (m_changes[signal] < 0 || !changes.assignedAt(frame, m_assignedRuns[signal]))
+            continue;
+        const QString &name = data.signalNames[signal];
+        const double value = changes.value(m_changes[signal]);
+        if (same && kept != m_line.end() && kept.key() == name) {
+            kept.value() = value;
+            ++kept;
+            continue;
+        }
+        if (same) {
+            same = false;
+            m_line.erase(kept, m_line.end());
+        }
+        m_line.insert(name, value);
     }
-    return line;
+    if (same)
+        m_line.erase(kept, m_line.end());
+    return m_line;
 }

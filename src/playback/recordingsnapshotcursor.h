@@ -21,8 +21,9 @@ public:
     // frames increase; any frame is found by binary searches.
     const QMap<QString, double> &valuesAt(int frame);
     // Only the values the line of `frame` sent itself, without those
-    // carried from earlier lines: what a device said at that moment.
-    QMap<QString, double> lineValuesAt(int frame);
+    // carried from earlier lines: what a device said at that moment. Lines
+    // that send the same signals as the line before reuse the map in place.
+    const QMap<QString, double> &lineValuesAt(int frame);
 
 private:
     Recording m_recording;
@@ -32,4 +33,5 @@ private:
     QList<qsizetype> m_runs;
     QList<qsizetype> m_changes;
     QList<qsizetype> m_assignedRuns; // per signal, its place in its assignments
+    QMap<QString, double> m_line;
 };

@@ -2,26 +2,20 @@
 
 #include "playback/recordingreader.h"
 
-#include <QDebug>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Elapsed time outside 1 .. MaxStepMs between two ticks (no time passed,
-// the clock went backwards, or the event loop was blocked) advances
-// nothing, instead of replaying the gap as one burst.
-constexpr qint64 MaxStepMs = 1999;
-
-} // namespace
+Q_LOGGING_CATEGORY(lcPlayback, "polaxis.playback", QtInfoMsg)
 
 SignalPlaybackEngine::SignalPlaybackEngine(QObject *parent)
     : QObject(parent)
 {
     m_timer.setInterval(50);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(m_elapsed.elapsed()); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(m_clock.elapsedMs()); });
 }
 
 bool SignalPlaybackEngine::load(const QString &path)
@@ -34,6 +28,7 @@ void SignalPlaybackEngine::setRecording(const Recording &recording)
 {
     m_recording = recording;
     m_snapshots = RecordingSnapshotCursor(m_recording);
+    m_lastEmitted = -1;
     // A shorter recording than the last one must not leave the next frame
     // beyond its end; an index at the end finishes at the next tick.
     m_currentIndex = std::min(m_currentIndex, m_recording.frameCount());
@@ -42,11 +37,7 @@ void SignalPlaybackEngine::setRecording(const Recording &recording)
 void SignalPlaybackEngine::reset()
 {
     m_currentIndex = 0;
-    m_playTime = 0.0;
-    m_playClock = 0.0;
-    m_clockBase = 0.0;
-    m_clockMs = 0;
-    m_elapsed.invalidate();
+    m_clock.reset();
     emit sliderPositionChanged(0);
 }
 
@@ -67,19 +58,18 @@ void SignalPlaybackEngine::seek(double timeSec)
         emitLinesBefore(first);
         for (int frame = first; frame < m_currentIndex; ++frame) {
             const double time = m_recording.timeSec(frame);
+            m_lastEmitted = frame;
             emit signalValuesUpdatedAt(time, m_snapshots.valuesAt(frame));
             emit lineValuesAt(time, m_snapshots.lineValuesAt(frame));
         }
     }
-    m_playTime = timeSec;
     // Playing on, the clock continues from the new position too; otherwise
     // the next tick would put playback back at the old time with the frames
-    // in between skipped. (A stopped engine's clock is set by start().)
-    m_playClock = timeSec;
-    m_clockBase = timeSec;
-    m_clockMs = 0;
+    // in between skipped.
+    m_clock.moveTo(timeSec);
 
     const int reference = std::max(m_currentIndex - 1, 0);
+    m_lastEmitted = reference;
     emit signalValuesUpdated(m_snapshots.valuesAt(reference));
     emitSeekEvents(reference);
 }
@@ -141,23 +131,19 @@ void SignalPlaybackEngine::emitSeekEvents(int referenceFrame)
 void SignalPlaybackEngine::start()
 {
     const int frames = m_recording.frameCount();
-    qDebug() << "[Playback] frames:" << frames << "maxTimestamp:" << maxTimestamp()
-             << "playbackRate:" << m_playbackRate << "first dt:"
-             << (frames >= 2 ? m_recording.timeSec(1) - m_recording.timeSec(0) : -1.0);
+    qCDebug(lcPlayback) << "[Playback] frames:" << frames << "maxTimestamp:" << maxTimestamp()
+                        << "playbackRate:" << m_playbackRate << "first dt:"
+                        << (frames >= 2 ? m_recording.timeSec(1) - m_recording.timeSec(0) : -1.0);
     // The pending frame's values, so that plots show them at once; the
     // frame is emitted in full when the clock reaches it.
-    if (m_currentIndex < frames && m_recording.timeSec(m_currentIndex) >= m_playTime) {
+    if (m_currentIndex < frames && m_recording.timeSec(m_currentIndex) >= playTime()) {
         const double time = m_recording.timeSec(m_currentIndex);
+        m_lastEmitted = m_currentIndex;
         emit signalValuesUpdatedAt(time, m_snapshots.valuesAt(m_currentIndex));
         emit lineValuesAt(time, m_snapshots.lineValuesAt(m_currentIndex));
     }
-    m_elapsed.start();
-    m_lastElapsedMs = 0;
-    m_playClock = m_playTime;
-    m_clockBase = m_playTime;
-    m_clockMs = 0;
-    m_clockRate = m_playbackRate;
-    emit playbackTimeAdvanced(m_playTime);
+    m_clock.start(playTime(), m_playbackRate);
+    emit playbackTimeAdvanced(playTime());
     m_timer.start();
 }
 
@@ -169,24 +155,26 @@ void SignalPlaybackEngine::stop()
 void SignalPlaybackEngine::tick(qint64 elapsedMs)
 {
     if (m_currentIndex < m_recording.frameCount()) {
-        const qint64 dt = elapsedMs - m_lastElapsedMs;
-        m_lastElapsedMs = elapsedMs;
-        if (m_playbackRate != m_clockRate) {
-            m_clockBase = m_playClock;
-            m_clockMs = 0;
-            m_clockRate = m_playbackRate;
-        }
-        if (dt >= 1 && dt <= MaxStepMs)
-            m_clockMs += dt;
-        m_playClock = m_clockBase + m_clockMs / 1000.0 * m_clockRate;
-        m_playTime = m_playClock;
-
+        const double now = m_clock.advance(elapsedMs, m_playbackRate);
+        QElapsedTimer work;
+        work.start();
+        int emitted = 0;
         while (m_currentIndex < m_recording.frameCount()
-               && m_playTime >= m_recording.timeSec(m_currentIndex)) {
+               && now >= m_recording.timeSec(m_currentIndex)) {
             emitFrame(m_currentIndex);
             ++m_currentIndex;
+            // The clock is read every few frames: a frame costs microseconds.
+            if (++emitted % 64 == 0 && work.elapsed() >= tickBudgetMs) {
+                if (m_currentIndex < m_recording.frameCount()
+                    && now >= m_recording.timeSec(m_currentIndex)) {
+                    qCDebug(lcPlayback)
+                        << "[Playback] behind at" << now << "after" << emitted << "frames";
+                    m_clock.moveTo(m_recording.timeSec(m_currentIndex - 1));
+                }
+                break;
+            }
         }
-        emit playbackTimeAdvanced(m_playTime);
+        emit playbackTimeAdvanced(playTime());
         emit sliderPositionChanged(sliderPosition());
         if (m_currentIndex < m_recording.frameCount())
             return;
@@ -202,6 +190,7 @@ void SignalPlaybackEngine::emitFrame(int frame)
     // A copy that shares the cursor's map: receivers that call back into
     // the engine cannot change it under the other receivers.
     const QMap<QString, double> values = m_snapshots.valuesAt(frame);
+    m_lastEmitted = frame;
     emit signalValuesUpdated(values);
     emit signalValuesUpdatedAt(time, values);
     emit lineValuesAt(time, m_snapshots.lineValuesAt(frame));
@@ -225,7 +214,7 @@ void SignalPlaybackEngine::emitFrame(int frame)
 
 int SignalPlaybackEngine::sliderPosition() const
 {
-    const double position = m_sliderMaxSteps * m_playTime / std::max(maxTimestamp(), 1e-09);
+    const double position = m_sliderMaxSteps * playTime() / std::max(maxTimestamp(), 1e-09);
     return int(std::clamp(position, 0.0, double(m_sliderMaxSteps)));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "playback/playbackclock.h"
 #include "playback/recording.h"
 #include "playback/recordingsnapshotcursor.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -47,8 +47,12 @@ public:
     bool isPlaying() const { return m_timer.isActive(); }
 
     double maxTimestamp() const { return m_recording.maxTimestamp(); }
-    double playTime() const { return m_playTime; }
+    double playTime() const { return m_clock.position(); }
     int currentIndex() const { return m_currentIndex; } // the next frame to emit
+    // The frame whose values were emitted last (-1 before any): a receiver
+    // that shows only the latest values of a tick asks it once, after the
+    // tick, instead of taking each frame.
+    int lastEmittedFrame() const { return m_lastEmitted; }
 
     // Recording seconds per wall-clock second, from the next tick on. Rates
     // that are not finite and positive are ignored.
@@ -86,7 +90,13 @@ signals:
 protected:
     // One step of timed playback with the elapsed-timer reading (ms since
     // start()). The timer runs it; tests call it with a clock of their own.
+    // A tick works at most tickBudgetMs of real time, so that the window
+    // keeps answering at any speed; frames still due then wait for the next
+    // tick, and the clock is held back to the last frame emitted, so that
+    // playback runs as fast as the machine can show it rather than drifting
+    // ahead of what is shown.
     void tick(qint64 elapsedMs);
+    static constexpr int tickBudgetMs = 25;
 
 private:
     void emitFrame(int frame);
@@ -97,19 +107,10 @@ private:
     Recording m_recording;
     RecordingSnapshotCursor m_snapshots{m_recording};
     QTimer m_timer;
-    QElapsedTimer m_elapsed;    // wall-clock time since the last start()
-    double m_playClock = 0.0;   // scaled wall-clock seconds since start(), plus the start position
-    qint64 m_lastElapsedMs = 0; // m_elapsed's reading at the previous tick
-    // m_playClock as m_clockBase plus the milliseconds counted since the
-    // rate last changed, times that rate: a sum of whole milliseconds does
-    // not drift as a sum of fractions of seconds would, so a frame at 1 s
-    // comes with the tick at 1000 ms.
-    double m_clockBase = 0.0;
-    qint64 m_clockMs = 0;
-    double m_clockRate = 1.0;
+    PlaybackClock m_clock;
     int m_sliderMaxSteps = 0;
     int m_currentIndex = 0;
-    double m_playTime = 0.0;
+    int m_lastEmitted = -1;
     double m_playbackRate = 1.0;
     QStringList m_stateGroups;
     double m_historyWindowSec = 10.0;

@@ -201,12 +201,18 @@ void TestWindowPlayback::playsToTheEndAndRewinds()
     QVERIFY(finished.wait(10000));
     QCOMPARE(window.mode(), Polaxis::Idle);
 
-    // Each frame reached the widget once through the router, at its
-    // recording time (a start re-sends the first frame's values).
+    // The widget got the latest values of every tick through the router,
+    // each at its frame's recording time, ending with the last frame (a
+    // start sends the first frame's values at once).
+    const QList<double> frameTimes{0.0, 0.1, 0.15, 0.2, 0.3};
     QList<double> times;
-    for (const CapturingWidget::Call &call : std::as_const(values->calls))
+    for (const CapturingWidget::Call &call : std::as_const(values->calls)) {
+        QVERIFY(frameTimes.contains(call.tSec));
+        QVERIFY(times.isEmpty() || call.tSec >= times.last());
         times << call.tSec;
-    QCOMPARE(times, (QList<double>{0.0, 0.0, 0.1, 0.15, 0.2, 0.3}));
+    }
+    QCOMPARE(times.first(), 0.0);
+    QCOMPARE(times.last(), 0.3);
     QCOMPARE(values->calls.last().value, 2.0);
     QCOMPARE(consoleText(messages), u"[0.200s] hello there"_s);
     QCOMPARE(consoleText(errors), u"[0.150s] E1 : Too hot"_s);

@@ -127,6 +127,7 @@ private slots:
     void loadKeepsThePosition();
     void playsOnTheRealClock();
     void lineValuesAreTheLinesOwn();
+    void aTickWorksABoundedTime();
 };
 
 void TestSignalPlaybackEngine::framesComeWithTheScaledClock_data()
@@ -576,6 +577,45 @@ void TestSignalPlaybackEngine::lineValuesAreTheLinesOwn()
     engine.setHistoryWindow(1.5);
     engine.seek(4.5);
     QCOMPARE(lines, (QStringList{u"0: b=2"_s, u"1: a=1"_s, u"3: b=3"_s, u"4: a=4"_s}));
+}
+
+// A tick that cannot emit every due frame within its budget stops there and
+// holds the clock at the last frame it emitted; the next ticks go on from
+// it, so every frame still comes, in order, and the clock never runs ahead
+// of what was shown.
+void TestSignalPlaybackEngine::aTickWorksABoundedTime()
+{
+    // Far more frames, all due at once, than any machine emits in 25 ms to a
+    // receiver.
+    constexpr int frames = 3000000;
+    RecordingBuilder builder;
+    const int a = builder.signalSlot(u"a"_s);
+    for (int i = 0; i < frames; ++i) {
+        builder.addFrame(i / double(frames));
+        builder.setValue(a, i);
+    }
+    Engine engine;
+    engine.setRecording(builder.finish());
+    int expected = 0;
+    bool inOrder = true;
+    connect(&engine, &SignalPlaybackEngine::lineValuesAt, this,
+            [&](double, const QMap<QString, double> &v) {
+                inOrder = inOrder && v.value(u"a"_s, -1) == expected;
+                ++expected;
+            });
+    engine.start();
+    expected = 0; // start sends the first frame ahead
+    QElapsedTimer tick;
+    tick.start();
+    engine.tick(1500);
+    QVERIFY(tick.elapsed() < 1000);
+    const int first = engine.currentIndex();
+    QVERIFY2(first > 0 && first < frames, qPrintable(QString::number(first)));
+    QCOMPARE(engine.playTime(), engine.recording().timeSec(first - 1));
+    for (qint64 ms = 1550; engine.isPlaying() && ms < 100000; ms += 50)
+        engine.tick(ms);
+    QCOMPARE(expected, frames);
+    QVERIFY(inOrder);
 }
 
 QTEST_GUILESS_MAIN(TestSignalPlaybackEngine)
