@@ -110,7 +110,7 @@ QList<QPair<QString, QString>> Recording::states(int frame) const
     for (int i = begin; i < end; ++i) {
         const RecordingData::Event &event = d->events[i];
         if (event.kind == RecordingData::State)
-            result.append({d->strings[event.key], d->strings[event.state]});
+            result.append({d->keyText(event), d->strings[event.state]});
     }
     return result;
 }
@@ -131,7 +131,7 @@ QStringList Recording::eventTexts(int frame, int kind) const
     const auto [begin, end] = eventRange(frame);
     for (int i = begin; i < end; ++i) {
         if (d->events[i].kind == kind)
-            result.append(d->strings[d->events[i].key]);
+            result.append(d->keyText(d->events[i]));
     }
     return result;
 }
@@ -170,7 +170,7 @@ Recording::Event Recording::event(int index) const
     const RecordingData::Event &event = d->events[index];
     result.frame = event.frame;
     result.kind = Event::Kind(event.kind);
-    result.key = d->strings[event.key];
+    result.key = d->keyText(event);
     if (event.state >= 0)
         result.stateId = d->strings[event.state];
     return result;

@@ -100,8 +100,9 @@ void RecordingBuilder::addMessage(const QString &text)
 {
     ++m_payloads;
     // Messages rarely repeat; they are stored as they come, not interned.
-    m_pendingMessages.append(int(m_data->strings.size()));
-    m_data->strings.append(text);
+    m_pendingMessages.append(int(m_data->messageEnds.size()));
+    m_data->messageBytes.append(text.toUtf8());
+    m_data->messageEnds.append(m_data->messageBytes.size());
 }
 
 int RecordingBuilder::frameCount() const
@@ -168,6 +169,8 @@ Recording RecordingBuilder::finish()
     data.times.shrink_to_fit();
     data.events.shrink_to_fit();
     data.strings.squeeze();
+    data.messageBytes.squeeze();
+    data.messageEnds.squeeze();
 
     Recording recording(std::shared_ptr<const RecordingData>(std::move(m_data)));
     m_data = std::make_unique<RecordingData>();

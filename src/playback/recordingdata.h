@@ -14,7 +14,9 @@
 // Each signal's values are kept as its changes (SignalChanges): a frame
 // that changes no value costs nothing, and a frame's snapshot is found by a
 // binary search per signal. Events of all kinds live in one flat list
-// ordered by frame; their texts live in `strings`, ids shared.
+// ordered by frame; ids live in `strings`, shared, and message texts one
+// after the other in `messageBytes`: a file of short messages then costs
+// about its own size rather than a string object per line.
 struct RecordingData
 {
     enum EventKind : quint8 { State, Error, Message };
@@ -23,7 +25,7 @@ struct RecordingData
     {
         int frame;
         EventKind kind;
-        int key;   // index into strings: group id, error id or message text
+        int key;   // index into strings (group id, error id) or messageEnds
         int state; // index into strings for a state event, -1 otherwise
     };
 
@@ -33,6 +35,17 @@ struct RecordingData
     QStringList signalNames;            // ascending
     std::vector<SignalChanges> changes; // parallel to signalNames
     QStringList strings;
+    QByteArray messageBytes;   // UTF-8
+    QList<qint64> messageEnds; // of each message in messageBytes
+
+    // The group id, error id or message text of an event.
+    QString keyText(const Event &event) const
+    {
+        if (event.kind != Message)
+            return strings[event.key];
+        const qint64 begin = event.key > 0 ? messageEnds[event.key - 1] : 0;
+        return QString::fromUtf8(messageBytes.sliced(begin, messageEnds[event.key] - begin));
+    }
     // By frame; within a frame the states, then the errors, then the
     // messages, each kind in line order.
     std::vector<Event> events;
