@@ -1,3 +1,4 @@
+#include "common/freeport.h"
 #include "common/mosquittobroker.h"
 #include "common/ptypair.h"
 #include "common/recordprocess.h"
@@ -20,12 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
 
 QString label(Polaxis &window, const QString &name)
 {
@@ -152,7 +147,7 @@ void TestWindowSources::tcpSourceFeedsTheDashboard()
 
 void TestWindowSources::refusedConnectionIsSaidOnceAndRetried()
 {
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     Polaxis window;
     QSignalSpy messages(window.statusBar(), &QStatusBar::messageChanged);
     window.connectTo(u"tcp://127.0.0.1:%1"_s.arg(port), 0);

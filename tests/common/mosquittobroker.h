@@ -27,9 +27,15 @@ public:
 
     MosquittoBroker()
     {
-        plainPort = freePort();
-        tlsPort = freePort();
-        passwordPort = freePort();
+        {
+            // Held together, so that the three differ.
+            QTcpServer servers[3];
+            quint16 *ports[] = {&plainPort, &tlsPort, &passwordPort};
+            for (int n = 0; n < 3; ++n) {
+                servers[n].listen(QHostAddress::LocalHost, 0);
+                *ports[n] = servers[n].serverPort();
+            }
+        }
         m_ready =
             m_dir.isValid() && makeCertificates() && makePasswordFile() && writeConfig() && start();
     }
@@ -109,12 +115,6 @@ public:
     quint16 passwordPort = 0;
 
 private:
-    static quint16 freePort()
-    {
-        QTcpServer server;
-        return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-    }
-
     static bool accepts(quint16 port)
     {
         QTcpSocket socket;

@@ -1,3 +1,4 @@
+#include "common/freeport.h"
 #include "common/mosquittobroker.h"
 
 #include "network/mqttsource.h"
@@ -22,12 +23,6 @@ SourceAddress address(const QString &text)
     if (!parsed)
         qFatal("%s", qPrintable(error));
     return *parsed;
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 QStringList rawLines(const QSignalSpy &spy)
@@ -96,7 +91,7 @@ void TestNetworkSources::tcpStreamIsFramedAndRetried()
 
 void TestNetworkSources::tcpRefusalIsSaidOnce()
 {
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     TcpSource source(address(u"tcp://127.0.0.1:%1"_s.arg(port)));
     QSignalSpy errors(&source, &LineSource::errorOccurred);
     QSignalSpy connected(&source, &LineSource::connected);
@@ -119,7 +114,7 @@ void TestNetworkSources::tcpRefusalIsSaidOnce()
 
 void TestNetworkSources::udpDatagramsEndTheirLines()
 {
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     UdpSource source(address(u"udp://127.0.0.1:%1"_s.arg(port)));
     QSignalSpy connected(&source, &LineSource::connected);
     QSignalSpy raw(&source, &LineSource::rawLineReceived);
@@ -135,7 +130,7 @@ void TestNetworkSources::udpDatagramsEndTheirLines()
     QCOMPARE(rawLines(raw), (QStringList{u"2.5 a=1"_s, u"b=2"_s, u"c=3"_s, u"d=4"_s, u"e=5"_s}));
     QCOMPARE(source.linesReceived(), 6); // the empty line is read and says nothing
 
-    UdpSource everywhere(address(u"udp://:%1"_s.arg(freePort())));
+    UdpSource everywhere(address(u"udp://:%1"_s.arg(freeLoopbackPort())));
     QVERIFY(everywhere.open());
     QVERIFY(everywhere.connectionText().contains(u"of every interface"_s));
 }

@@ -1,3 +1,4 @@
+#include "common/freeport.h"
 #include "common/mosquittobroker.h"
 #include "common/ptypair.h"
 #include "common/recordingfixtures.h"
@@ -14,12 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
 
 struct Finished
 {
@@ -117,6 +112,7 @@ private slots:
     void tcpThroughSocat();
     void udpDatagrams_data();
     void udpDatagrams();
+    void parseReadsALiveSource();
     void gatewayAndSubscriberRecordTheSame();
     void brokerRestartMidRun();
     void brokerProblemsAreClear_data();
@@ -176,7 +172,7 @@ void TestCliNetwork::tcpThroughSocat()
 {
     QFETCH(QString, folder);
     const auto [device, expected] = recordingFixture(folder);
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     QProcess socat;
     socat.start(u"socat"_s, {u"-u"_s, u"FILE:%1/device.txt"_s.arg(folder),
                              u"TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr"_s.arg(port)});
@@ -204,7 +200,7 @@ void TestCliNetwork::udpDatagrams()
 {
     QFETCH(QString, folder);
     const auto [device, expected] = recordingFixture(folder);
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     RecordProcess recorder;
     QVERIFY(
         recorder.start(m_project, u"udp://127.0.0.1:%1"_s.arg(port), {u"--progress"_s, u"0"_s}));
@@ -221,6 +217,29 @@ void TestCliNetwork::udpDatagrams()
     const QByteArray said = stopRecorder(recorder);
     QCOMPARE(recorder.recorded(), expected);
     QVERIFY2(said.contains("UDP: listening on 127.0.0.1:"), said.constData());
+}
+
+// parse --port prints the events of a live source as they come; lines
+// without a time stamp are timed from the moment it opened.
+void TestCliNetwork::parseReadsALiveSource()
+{
+    const quint16 port = freeLoopbackPort();
+    QProcess parse;
+    parse.start(QStringLiteral(POLAXIS_CLI),
+                {u"parse"_s, u"--json"_s, u"--port"_s, u"udp://127.0.0.1:%1"_s.arg(port)});
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += parse.readAllStandardError()).contains("UDP: listening"),
+                             10000);
+    QUdpSocket sender;
+    sender.writeDatagram("1.5 a=1\nboot ok", QHostAddress::LocalHost, port);
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += parse.readAllStandardOutput()).count('\n') == 4, 10000);
+    QCOMPARE(out.split('\n').first(), R"({"event":"raw","t":1.5,"text":"1.5 a=1"})");
+    QVERIFY2(out.contains(R"("event":"message")") && out.contains(R"("text":"boot ok")"),
+             out.constData());
+    parse.terminate();
+    QVERIFY(parse.waitForFinished(10000));
+    QCOMPARE(parse.exitCode(), 0);
 }
 
 // The bench's recording and one made from the broker on another seat are
@@ -318,7 +337,7 @@ void TestCliNetwork::brokerProblemsAreClear_data()
     const MosquittoBroker &b = *m_broker;
     const QString withUser = u"mqtt://bench@127.0.0.1:%1/b"_s.arg(b.passwordPort);
     const QString tls = u"mqtts://127.0.0.1:%1/b"_s.arg(b.tlsPort);
-    const quint16 nobody = freePort();
+    const quint16 nobody = freeLoopbackPort();
     QTest::newRow("wrong password")
         << QStringList{u"--port"_s, withUser} << QByteArray("not-it") << 2
         << u"Cannot connect to %1: the broker refused the user name or password"_s.arg(withUser);
@@ -336,7 +355,7 @@ void TestCliNetwork::brokerProblemsAreClear_data()
         << QStringList{u"--port"_s, u"mqtt://127.0.0.1:%1/b"_s.arg(nobody)} << QByteArray() << 2
         << u"Cannot connect to mqtt://127.0.0.1:%1/b: Connection refused"_s.arg(nobody);
     QTest::newRow("publish to nobody")
-        << QStringList{u"--port"_s, u"udp://127.0.0.1:%1"_s.arg(freePort()), u"--publish"_s,
+        << QStringList{u"--port"_s, u"udp://127.0.0.1:%1"_s.arg(freeLoopbackPort()), u"--publish"_s,
                        u"mqtt://127.0.0.1:%1/b"_s.arg(nobody)}
         << QByteArray() << 2
         << u"cannot publish to mqtt://127.0.0.1:%1/b: Connection refused"_s.arg(nobody);
