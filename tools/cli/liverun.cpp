@@ -152,7 +152,7 @@ bool LiveRun::waitForFirstAnswer(const std::function<bool()> &answered, const QS
         if (answered() || m_earlyStop)
             wait.quit();
     });
-    poll.start(10);
+    poll.start(1); // held lines are timed when released, so the wait ends soon after the answer
     QTimer::singleShot(FirstAnswerTimeoutMs, &wait, &QEventLoop::quit);
     wait.exec();
     if (answered() || m_earlyStop)
