@@ -4,14 +4,15 @@
 // comparison. The argument is the noise added to each slow sine
 // of amplitude 10: 2 is a mildly noisy sensor, 20 (noise as wide as the wave
 // itself) fills most of every pixel column and is the hard case.
+#include "plots/trendscale.h"
 #include "widgets/plots/trendcurvepainter.h"
 #include "widgets/plots/trendplotwidget.h"
-#include "plots/trendscale.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -56,8 +57,8 @@ struct FedPlot
             plot->setExternalTimeMs(qint64(tSec * 1000.0));
             for (int s = 0; s < names.size(); ++s) {
                 const double wave = 10.0 * std::sin(tSec * (0.5 + s) + s);
-                plot->setValueForSignalAt(
-                    names[s], s * 5.0 + wave + random.bounded(noise) - noise / 2, tSec);
+                plot->setValueForSignalAt(names[s],
+                                          s * 5.0 + wave + random.bounded(noise) - noise / 2, tSec);
             }
         }
         fedMs = until;
@@ -129,10 +130,41 @@ void paintWidget(benchmark::State &state, bool stepStyle, bool moving)
 
 void BM_TrendPaintAtRest(benchmark::State &state)
 {
-    timeRepaints(state,
-                 *makePlot(false, double(state.range(0)), restingSignals, restingRateHz,
-                           restingSize),
-                 true);
+    timeRepaints(
+        state, *makePlot(false, double(state.range(0)), restingSignals, restingRateHz, restingSize),
+        true);
+}
+
+// A held plot zoomed in by two wheel notches (64 % of the window) about its
+// middle, with the device streaming on behind the view: each loop pans the
+// view by one notch, back and forth, so that every paint draws a new view
+// while a frame's worth of samples arrives. The figure is what a user sees
+// while scrolling through a frozen plot.
+void paintZoomed(benchmark::State &state, bool stepStyle)
+{
+    const auto fed = makePlot(stepStyle, double(state.range(0)));
+    TrendPlotWidget &plot = *fed->plot;
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    plot.render(&image);
+    plot.setHeld(true);
+    const QPointF middle = QRectF(plot.plotRect()).center();
+    const auto turn = [&](int angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(middle, plot.mapToGlobal(middle), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&plot, &wheel);
+    };
+    turn(240, {});
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fed->advance(frameMs);
+        turn(++frame % 2 ? 120 : -120, Qt::ShiftModifier);
+        state.ResumeTiming();
+        repaint(plot, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["samples"] = double(storedSamples(plot));
+    state.counters["spanMs"] = plot.viewTools().viewSpanMs(windowMs);
 }
 
 // Only the curves, on a plot area of the widget's geometry and autoscaled range.
@@ -182,6 +214,14 @@ void BM_TrendPaintStepMoving(benchmark::State &state)
 {
     paintWidget(state, true, true);
 }
+void BM_TrendPaintLinearZoomed(benchmark::State &state)
+{
+    paintZoomed(state, false);
+}
+void BM_TrendPaintStepZoomed(benchmark::State &state)
+{
+    paintZoomed(state, true);
+}
 void BM_TrendCurvesLinearFast(benchmark::State &state)
 {
     paintCurves(state, false, TrendCurvePainter::Detail::Fast);
@@ -208,6 +248,16 @@ BENCHMARK(BM_TrendPaintLinearMoving)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendPaintStepMoving)
+    ->ArgName("noise")
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPaintLinearZoomed)
+    ->ArgName("noise")
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPaintStepZoomed)
     ->ArgName("noise")
     ->Arg(2)
     ->Arg(20)
