@@ -275,6 +275,14 @@ void TestInvestigate::xyPlotZoomsAndPansWhileFrozen()
     QTest::mouseClick(toolButton(*m_window, u"Freeze"_s), Qt::LeftButton);
     QVERIFY(!plot->isFrozen());
     QVERIFY(!plot->isZoomed());
+    // Space on the canvas does what the button does, outside design mode.
+    gestures.key(Qt::Key_Space);
+    QVERIFY(plot->isFrozen());
+    QVERIFY(toolButton(*m_window, u"Freeze"_s)->isChecked());
+    m_window->setMode(Polaxis::Design);
+    QVERIFY(!plot->isFrozen());
+    gestures.key(Qt::Key_Space);
+    QVERIFY(toolButton(*m_window, u"Freeze"_s)->isChecked());
 }
 
 // A device streams a ramp while the window records: Freeze stops the

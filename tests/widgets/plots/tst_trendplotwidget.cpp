@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -165,7 +166,9 @@ void compareColumnsWithEverySample(const TrendHistory::Buffer &buffer, const Tre
 // Times of the samples: in order, with the wall clock set back twice by 2.5 s
 // (as a time server does), or with a stretch of a recording whose times run
 // backwards.
-enum class Timeline { Forward, SetBack, RunningBackwards };
+// Zoomed: forward, drawn on a view of 2.5 s that ends 3 s before the last
+// sample, as a frozen plot zoomed in shows it.
+enum class Timeline { Forward, SetBack, RunningBackwards, Zoomed };
 
 std::unique_ptr<TrendPlotWidget> externalPlot(const QStringList &names,
                                               const QJsonObject &config = {})
@@ -798,6 +801,12 @@ private slots:
                 << step << 0.0 << int(Timeline::SetBack) << 1;
             QTest::newRow(style + ", times running backwards")
                 << step << 4.0 << int(Timeline::RunningBackwards) << 1;
+            QTest::newRow(style + ", zoomed into the middle")
+                << step << 4.0 << int(Timeline::Zoomed) << 1;
+            QTest::newRow(style + ", smooth, zoomed into the middle")
+                << step << 0.0 << int(Timeline::Zoomed) << 1;
+            QTest::newRow(style + ", every 40 ms, zoomed into the middle")
+                << step << 4.0 << int(Timeline::Zoomed) << 40;
             for (const int spacing : {10, 40}) {
                 QTest::newRow(style + ", noisy, every " + QByteArray::number(spacing) + " ms")
                     << step << 4.0 << forward << spacing;
@@ -815,6 +824,7 @@ private slots:
         const auto timeOf = [&](int i) {
             switch (Timeline(timeline)) {
             case Timeline::Forward:
+            case Timeline::Zoomed:
                 break;
             case Timeline::SetBack:
                 return i - 2500 * (int(i >= 3000) + int(i >= 6500));
@@ -830,8 +840,9 @@ private slots:
                 10.0 * std::sin(i / 700.0) + (noise > 0 ? random.bounded(noise) - noise / 2 : 0.0);
             history.store(u"a"_s, timeOf(i), std::round(v * 2) / 2, stepStyle);
         }
-        const TrendScale scale(QRect(46, 30, 748, 344), 10000, 10000, -12 - noise / 2,
-                               16 + noise / 2);
+        const bool zoomed = Timeline(timeline) == Timeline::Zoomed;
+        const TrendScale scale(QRect(46, 30, 748, 344), zoomed ? 7000 : 10000,
+                               zoomed ? 2500 : 10000, -12 - noise / 2, 16 + noise / 2);
         const auto draw = [&](TrendCurvePainter::Detail detail) {
             QImage image(800, 400, QImage::Format_ARGB32);
             image.fill(Qt::white);
@@ -1051,6 +1062,63 @@ private slots:
             plot->resize(plot->width() - 1, plot->height());
             QVERIFY2(render(*plot) == kept, qPrintable(QString::number(i)));
         }
+    }
+
+    // A held plot zoomed and panned step by step keeps its images between
+    // paints; each step shows what a plot given the same steps at once
+    // draws from nothing. And a held plot that is never zoomed draws as it
+    // did live at that moment.
+    void heldZoomedPlotRepaintsAsDrawnAnew()
+    {
+        const auto make = [] {
+            auto plot = externalPlot({u"a"_s, u"b"_s});
+            for (int t = 0; t <= 12000; t += 10) {
+                plot->setExternalTimeMs(t);
+                plot->setValueForSignalAt(u"a"_s, 5 * std::sin(t / 500.0) + (t % 700 == 0 ? 4 : 0),
+                                          t / 1000.0);
+                plot->setValueForSignalAt(u"b"_s, t / 1000.0, t / 1000.0);
+            }
+            return plot;
+        };
+        struct Step
+        {
+            int angle;
+            Qt::KeyboardModifiers modifiers;
+        };
+        const QList<Step> steps{{240, {}},
+                                {120, Qt::ShiftModifier},
+                                {120, Qt::ShiftModifier},
+                                {120, Qt::ControlModifier},
+                                {-120, Qt::ControlModifier | Qt::ShiftModifier},
+                                {-120, {}}};
+        const auto turn = [](TrendPlotWidget &plot, const Step &step) {
+            const QPointF at(plot.plotRect().left() + plot.plotRect().width() / 3,
+                             plot.plotRect().center().y());
+            QWheelEvent wheel(at, plot.mapToGlobal(at), QPoint(), QPoint(0, step.angle),
+                              Qt::NoButton, step.modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&plot, &wheel);
+            QVERIFY(wheel.isAccepted());
+        };
+        const auto kept = make();
+        const QImage live = render(*kept);
+        kept->setHeld(true);
+        QCOMPARE(render(*kept), live);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            turn(*kept, steps[i]);
+            const QImage shown = render(*kept);
+            const auto fresh = make();
+            fresh->setHeld(true);
+            for (qsizetype j = 0; j <= i; ++j)
+                turn(*fresh, steps[j]);
+            QVERIFY2(render(*fresh) == shown, qPrintable(QString::number(i)));
+            QVERIFY(shown != live);
+        }
+        // Not held, the wheel is the container's.
+        const auto free = make();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(free.get(), &wheel);
+        QVERIFY(!wheel.isAccepted());
     }
 
     void hugeItemPaintsOnlyWhatIsShown()
