@@ -149,6 +149,8 @@ void CanvasEditor::clearHistory()
 {
     m_before.reset();
     m_stack->clear();
+    // A new dashboard's cascade starts at the corner again.
+    m_lastCrowded.reset();
 }
 
 // ---- adding ---------------------------------------------------------------------

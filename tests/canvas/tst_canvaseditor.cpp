@@ -443,6 +443,13 @@ void TestCanvasEditor::fullViewCascades()
     for (qsizetype i = 0; i < corners.size(); ++i)
         placed.append(canvas.editor.addWidget(u"Probe"_s)->pos());
     QCOMPARE(placed, corners);
+    // A dashboard loaded anew starts the cascade at the corner again.
+    for (DashboardItem *item : canvas.scene.dashboardItems()) {
+        if (item->pos() != QPointF(0, 0))
+            delete item;
+    }
+    canvas.editor.clearHistory();
+    QCOMPARE(canvas.editor.addWidget(u"Probe"_s)->pos(), QPointF(10, 10));
 }
 
 void TestCanvasEditor::arrowKeysMoveTheSelection_data()
