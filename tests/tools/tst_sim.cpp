@@ -7,6 +7,7 @@
 #include "signals/projecttemplate.h"
 #include "signals/signaldefinitions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
@@ -85,6 +86,7 @@ private slots:
     void messagesFitTheDefinitions_data();
     void messagesFitTheDefinitions();
     void seedRepeats();
+    void installedSimulatorPlaysTheDemoByDefault();
     void ptyStreamReachesSerialManagerWithoutLoss();
     void refusedArguments_data();
     void refusedArguments();
@@ -173,6 +175,31 @@ void TestSim::seedRepeats()
     QCOMPARE(first.count('\n'), 2000);
     QCOMPARE(runSim(common + QStringList{u"--seed"_s, u"5"_s}), first);
     QVERIFY(runSim(common + QStringList{u"--seed"_s, u"6"_s}) != first);
+}
+
+void TestSim::installedSimulatorPlaysTheDemoByDefault()
+{
+    // The layout of an installation: bin/ beside share/polaxis/examples/demo.
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(u"bin"_s));
+    QVERIFY(QDir(prefix.path()).mkpath(u"share/polaxis/examples/demo"_s));
+    const QString sim = prefix.filePath(u"bin/polaxis-sim"_s);
+    QVERIFY(QFile::copy(QStringLiteral(POLAXIS_SIM), sim));
+    QProcess bare;
+    bare.start(sim, {u"--count"_s, u"3"_s});
+    QVERIFY(bare.waitForFinished(30000));
+    QCOMPARE(bare.exitCode(), 1); // no demo beside it yet
+    QCOMPARE(bare.readAllStandardError(), "polaxis-sim: --defs FILE is required\n"_ba);
+
+    QVERIFY(QFile::copy(demoDefs,
+                        prefix.filePath(u"share/polaxis/examples/demo/dashboard_signals.def"_s)));
+    QProcess installed;
+    installed.start(sim, {u"--count"_s, u"10"_s, u"--burst"_s});
+    QVERIFY(installed.waitForFinished(30000));
+    QCOMPARE(installed.exitCode(), 0);
+    const QByteArray output = installed.readAllStandardOutput();
+    QCOMPARE(output.count('\n'), 10);
+    QCOMPARE(output, runSim({u"--count"_s, u"10"_s, u"--burst"_s}));
 }
 
 void TestSim::ptyStreamReachesSerialManagerWithoutLoss()

@@ -386,8 +386,30 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+    if (argc == 3 && QByteArray(argv[1]) == "--app-icons") {
+        // The application icon at every size the icon theme looks for,
+        // drawn at that size rather than scaled from one picture.
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(size / 64.0, size / 64.0);
+            appIcon(p);
+            p.end();
+            const QString folder = u"hicolor/%1x%1/apps"_s.arg(size);
+            const QString path = theme.filePath(folder + u"/polaxis.png"_s);
+            if (!theme.mkpath(folder) || !img.save(path)) {
+                QTextStream(stderr) << "cannot write " << path << '\n';
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc < 2) {
-        QTextStream(stderr) << "usage: polaxis-icongen OUTPUT_DIR | --demo-logo FILE\n";
+        QTextStream(stderr)
+            << "usage: polaxis-icongen OUTPUT_DIR | --demo-logo FILE | --app-icons THEME_DIR\n";
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

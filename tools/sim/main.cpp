@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <chrono>
@@ -60,7 +62,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
-        {u"defs"_s, u"The dashboard_signals.def to simulate."_s, u"FILE"_s},
+        {u"defs"_s,
+         u"The dashboard_signals.def to simulate (default: the installed demo project's)."_s,
+         u"FILE"_s},
         {u"rate"_s, u"Lines per second, 0.01 to 10000000 (default 100)."_s, u"LINES_PER_S"_s,
          u"100"_s},
         {u"pty"_s, u"Create a pseudo-terminal, print its device path as the first line and "
@@ -76,9 +80,16 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     QTextStream err(stderr);
+    QString defsPath = parser.value(u"defs"_s);
     if (!parser.isSet(u"defs"_s)) {
-        err << "polaxis-sim: --defs FILE is required\n";
-        return 1;
+        // An installed simulator has the demo project to play.
+        const QString demo = QDir(QCoreApplication::applicationDirPath())
+                                 .absoluteFilePath(QStringLiteral(POLAXIS_DEMO_DEFS));
+        if (!QFileInfo(demo).isFile()) {
+            err << "polaxis-sim: --defs FILE is required\n";
+            return 1;
+        }
+        defsPath = QDir::cleanPath(demo);
     }
     // Bounds that keep line counts and device times far inside qint64 and
     // the printed time stamps short; "inf" and "nan" convert, so are caught
@@ -121,7 +132,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    SignalDefinitions defs(parser.value(u"defs"_s));
+    SignalDefinitions defs(defsPath);
     if (!defs.parse()) {
         err << defs.lastError() << '\n';
         return 2;
