@@ -40,9 +40,12 @@ done
 each=$((seconds / count))
 [ "$each" -ge 1 ] || each=1
 # Undefined behaviour fails the run like a crash does; allocations system
-# libraries keep for the life of the process are no leak.
+# libraries keep for the life of the process are no leak. Leaks are looked
+# for after each input (libFuzzer's -detect_leaks), not at exit: the targets'
+# application object ends with the process, after the toolkit's font cache
+# has lost its owner, so an exit check reports that cache and nothing of ours.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers.supp
+export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers.supp:leak_check_at_exit=0
 export QT_QPA_PLATFORM=offscreen
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
