@@ -236,8 +236,11 @@ void ConnectionControls::updateLineRate()
     const qint64 lines = current->linesReceived();
     const qint64 rate = lines - m_lastLineCount;
     m_lastLineCount = lines;
-    if (!current->isConnected() && rate == 0)
-        m_lineRateLabel->setText(u"waiting for %1\u2026"_s.arg(current->address()));
-    else
+    if (!current->isConnected() && rate == 0) {
+        QString text = u"waiting for %1\u2026"_s.arg(current->address());
+        if (m_network && m_network->failedAttempts() > 0)
+            text += u" (%1 failed tries)"_s.arg(m_network->failedAttempts());
+        m_lineRateLabel->setText(text);
+    } else
         m_lineRateLabel->setText(u"%1 lines/s"_s.arg(rate));
 }

@@ -35,6 +35,7 @@ void NetworkSource::beginOpen()
     m_connected = false;
     m_everConnected = false;
     m_failureReported = false;
+    m_failedAttempts = 0;
     stopClock();
     connectNow();
 }
@@ -47,6 +48,7 @@ void NetworkSource::reportConnected()
     m_connected = true;
     m_everConnected = true;
     m_failureReported = false;
+    m_failedAttempts = 0;
     startSession();
     emit connected();
 }
@@ -57,6 +59,7 @@ void NetworkSource::reportFailure(const QString &reason, bool retry)
         return;
     const bool wasConnected = m_connected;
     m_connected = false;
+    ++m_failedAttempts;
     if (!m_failureReported) {
         m_failureReported = true;
         emit errorOccurred(

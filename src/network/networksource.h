@@ -33,6 +33,9 @@ public:
     bool hasConnected() const { return m_everConnected; }
     // "connected to HOST:PORT", "reconnected to HOST:PORT", ...
     QString connectionText() const { return m_connectionText; }
+    // Attempts that failed since the peer was last reached (or since
+    // open()), for a read-out that shows the source is still trying.
+    int failedAttempts() const { return m_failedAttempts; }
 
 protected:
     // One attempt to reach the peer; its outcome comes back through
@@ -58,4 +61,5 @@ private:
     bool m_connected = false;
     bool m_everConnected = false;
     bool m_failureReported = false; // since the last success
+    int m_failedAttempts = 0;
 };

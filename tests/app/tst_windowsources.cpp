@@ -155,7 +155,8 @@ void TestWindowSources::refusedConnectionIsSaidOnceAndRetried()
         u"TCP: Cannot connect to tcp://127.0.0.1:%1: Connection refused"_s.arg(port);
     QTRY_COMPARE(window.statusBar()->currentMessage(), refused);
     QCOMPARE(connectButton(window)->text(), u"Disconnect"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(label(window, u"lineRateLabel"_s).startsWith(u"waiting for"_s), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(label(window, u"lineRateLabel"_s).endsWith(u"failed tries)"_s), 5000);
+    QVERIFY(label(window, u"lineRateLabel"_s).startsWith(u"waiting for tcp://127.0.0.1:"_s));
 
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, port));

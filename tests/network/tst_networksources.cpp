@@ -103,13 +103,14 @@ void TestNetworkSources::tcpRefusalIsSaidOnce()
 
     // Retried about once a second, without saying it again, until the peer
     // is there.
-    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(source.failedAttempts() >= 3, 5000);
     QCOMPARE(errors.size(), 1);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
     QVERIFY(connected.wait(5000));
     QVERIFY(source.hasConnected());
     QCOMPARE(errors.size(), 1);
+    QCOMPARE(source.failedAttempts(), 0);
 }
 
 void TestNetworkSources::udpDatagramsEndTheirLines()
