@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +44,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "fuzz_dashboard";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication *app = new QApplication(argc, argv);
+    // Text drawn once now sets up the toolkit's per-thread font caches, so
+    // that the application, destroyed at exit before them, can still empty
+    // them; destroyed after them it leaves every font engine behind.
+    {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.drawText(0, 12, QStringLiteral("0"));
+    }
+    std::atexit([] { delete app; });
 
     installProjectDefinitions(fuzzDefinitions());
     DashboardWidgetFactory::instance().registerBuiltInTypes();
