@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGraphicsView>
@@ -118,6 +119,7 @@ Polaxis::~Polaxis()
 {
     // The editor's history empties as it goes, after the layouts are gone.
     disconnect(m_editor->undoStack(), nullptr, this, nullptr);
+    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void Polaxis::openAtDefaultSize()
@@ -210,6 +212,9 @@ void Polaxis::connectActions()
     connect(m_project, &ProjectSession::titleSubjectChanged, this,
             [this](const QString &path) { m_title->setSubject(path); });
     connect(m_editor->undoStack(), &QUndoStack::indexChanged, this, &Polaxis::updateTitle);
+    // Some changes bypass the editor's history (a trend plot's markers, in
+    // any mode); all come from the user's hand.
+    QCoreApplication::instance()->installEventFilter(this);
 
     connect(m_project, &ProjectSession::definitionsLoaded, this, &Polaxis::onDefinitionsLoaded);
     // Seeks re-send the latest state of every group the definitions in
@@ -795,6 +800,22 @@ bool Polaxis::loadLayoutFile(const QString &path)
         m_editor->clearHistory();
     updateTitle();
     return loaded;
+}
+
+bool Polaxis::eventFilter(QObject *watched, QEvent *event)
+{
+    // After a key or button is let go the title looks again, once however
+    // many objects the release passes through.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease)
+        && !m_titleCheckPending) {
+        m_titleCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_titleCheckPending = false;
+            updateTitle();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Polaxis::updateTitle()

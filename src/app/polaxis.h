@@ -148,6 +148,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Offers to save a dashboard changed since it was last loaded or saved.
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openAtDefaultSize();
@@ -192,6 +193,7 @@ private:
     std::unique_ptr<DashboardRouter> m_router;
     std::unique_ptr<LayoutController> m_layouts;
     std::unique_ptr<WindowTitle> m_title;
+    bool m_titleCheckPending = false; // updateTitle() is queued
     std::unique_ptr<CsvExportRunner> m_exports;
     SerialManager *m_serial = nullptr;
     ProjectSession *m_project = nullptr;

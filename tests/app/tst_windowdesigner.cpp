@@ -168,6 +168,7 @@ private slots:
     void newGesturesBuildTheSameDashboard();
     void savingKeepsToTheCurrentFile();
     void selectingAndDeletingOnTheWindow();
+    void markersMarkTheTitle();
 
 private:
     QTemporaryDir m_dir;
@@ -552,6 +553,37 @@ void TestWindowDesigner::selectingAndDeletingOnTheWindow()
     delete watcher;
     QVERIFY(!asked);
     QCOMPARE(itemsOf(readAll(m_dir.filePath(u"six.json"_s))), itemsOf(six));
+}
+
+// A marker placed outside design mode changes the layout without the
+// editor's history: the title marks it all the same, and Ctrl+S saves it.
+void TestWindowDesigner::markersMarkTheTitle()
+{
+    DesignWindow design(m_project);
+    doubleClickPalette(design.window, u"TrendPlot"_s);
+    DashboardItem *plot = design.topItem();
+    const QString path = m_dir.filePath(u"markers.json"_s);
+    design.save(path);
+    design.window.designButton();
+    QVERIFY(!design.window.isWindowModified());
+
+    QTest::mouseClick(design.view->viewport(), Qt::LeftButton, Qt::AltModifier,
+                      design.gestures.at(plot, {125, 150}));
+    const auto markers = [](const QByteArray &layout) {
+        return itemsOf(layout)
+            .at(0)
+            .toObject()
+            .value(u"config")
+            .toObject()
+            .value(u"markers")
+            .toArray()
+            .size();
+    };
+    QTRY_VERIFY(design.window.isWindowModified());
+    QVERIFY(WindowTitle::shown(&design.window).startsWith(u"markers.json*"_s));
+    design.gestures.key(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!design.window.isWindowModified());
+    QCOMPARE(markers(readAll(path)), 1);
 }
 
 QTEST_MAIN(TestWindowDesigner)
