@@ -470,15 +470,21 @@ void TestLayoutController::largeLayoutsTakeLinearTime()
         const qint64 elapsed = clock.nsecsElapsed();
         return scene->dashboardItems().size() == count ? elapsed : qint64(-1);
     };
-    // The best of a few runs of the small one, which a busy moment would
-    // otherwise flatter the ratio with.
-    qint64 small = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
-        const qint64 elapsed = timed(500);
-        QVERIFY(elapsed >= 0);
-        small = qMin(small, elapsed);
-    }
-    const qint64 large = timed(3000);
+    // The best of a few runs of each size: a busy moment of the machine
+    // would otherwise skew the ratio either way.
+    const auto best = [&timed](int count) {
+        qint64 result = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            const qint64 elapsed = timed(count);
+            if (elapsed < 0)
+                return elapsed;
+            result = qMin(result, elapsed);
+        }
+        return result;
+    };
+    const qint64 small = best(500);
+    QVERIFY(small >= 0);
+    const qint64 large = best(3000);
     QVERIFY(large >= 0);
     QVERIFY2(
         large < 18 * small,
