@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -117,6 +118,7 @@ private slots:
     void cancelEndsProgram_data();
     void cancelEndsProgram();
     void newProjectFromWelcomeDialog();
+    void newProjectIsDrivenBySimulator();
     void definitionsProblemsInStatusBar_data();
     void definitionsProblemsInStatusBar();
 
@@ -467,6 +469,35 @@ void TestProjectStartup::newProjectFromWelcomeDialog()
     // It opens without a word about its definitions.
     QVERIFY(!window.statusBar()->findChild<DefinitionsProblems *>()->isVisible());
     QVERIFY(projectDefinitions()->ignoredLines().isEmpty());
+}
+
+// The template's definitions, simulated on a pseudo-terminal, reach the
+// dashboard of the project made from it.
+void TestProjectStartup::newProjectIsDrivenBySimulator()
+{
+    QTemporaryDir root;
+    const QString dir = root.filePath(u"board"_s);
+    QString error;
+    QVERIFY2(ProjectTemplate::create(dir, &error), qPrintable(error));
+
+    QProcess sim;
+    sim.start(QStringLiteral(POLAXIS_SIM),
+              {u"--defs"_s, dir + u"/dashboard_signals.def"_s, u"--pty"_s, u"--rate"_s, u"200"_s});
+    QVERIFY(sim.waitForReadyRead(10000));
+    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY2(port.startsWith(u"/dev/"), qPrintable(port));
+
+    Polaxis window;
+    window.show();
+    QVERIFY(window.applyProjectFolder(dir));
+    window.connectTo(port, 0);
+    // Raw tenths of a degree in the board's plausible range.
+    QTRY_VERIFY_WITH_TIMEOUT(window.latestValues().contains(u"temperature"_s), 10000);
+    const double raw = window.latestValues().value(u"temperature"_s);
+    QVERIFY2(raw >= 150 && raw <= 1100, qPrintable(QString::number(raw)));
+    QCOMPARE(window.latestValues().keys(), QStringList{u"temperature"_s});
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
 }
 
 void TestProjectStartup::definitionsProblemsInStatusBar_data()
