@@ -1,12 +1,16 @@
 #include "udpsource.h"
 
 #include <QHostAddress>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qsizetype MaxDatagramSize = 65536;
+// Datagrams handled in one turn of the event loop: a flooding sender must
+// not keep the window from painting and answering.
+constexpr int DatagramsPerTurn = 512;
 
 } // namespace
 
@@ -33,6 +37,10 @@ bool UdpSource::open()
         m_socket.abort();
         return false;
     }
+    // Bursts of datagrams wait in the system's buffer while the window is
+    // busy; the system caps what is asked for.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                             QVariant(8 * 1024 * 1024));
     beginOpen();
     return true;
 }
@@ -58,7 +66,11 @@ void UdpSource::readDatagrams()
 {
     if (m_datagram.isEmpty())
         m_datagram.resize(MaxDatagramSize);
-    while (isOpen() && m_socket.hasPendingDatagrams()) {
+    for (int handled = 0; isOpen() && m_socket.hasPendingDatagrams(); ++handled) {
+        if (handled == DatagramsPerTurn) {
+            QMetaObject::invokeMethod(this, &UdpSource::readDatagrams, Qt::QueuedConnection);
+            return;
+        }
         const qint64 n = m_socket.readDatagram(m_datagram.data(), m_datagram.size());
         if (n < 0)
             break;
