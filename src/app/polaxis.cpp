@@ -171,25 +171,17 @@ void Polaxis::connectActions()
     connect(m_toolbars->signalsAction, &QAction::triggered, this, &Polaxis::exportButton);
     connect(m_toolbars->eventsAction, &QAction::triggered, this, &Polaxis::exportEventsButton);
     connect(m_toolbars->savePictureAction, &QAction::triggered, this, &Polaxis::savePicture);
-    connect(m_toolbars->freezeAction, &QAction::toggled, this, [this](bool frozen) {
-        m_frozenLabel->setVisible(frozen);
-        applyPlotHold();
-    });
+    connect(m_toolbars->freezeAction, &QAction::toggled, this, [this] { applyPlotHold(); });
     // Space on the canvas, where it types nothing: outside design mode only,
     // so that it never reaches a widget being edited.
-    auto *freezeKey = new QShortcut(QKeySequence(Qt::Key_Space), m_view);
-    freezeKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(freezeKey, &QShortcut::activated, this, [this] {
-        if (m_mode != Design)
-            m_toolbars->freezeAction->toggle();
-    });
+    m_freezeKey = new QShortcut(QKeySequence(Qt::Key_Space), m_view);
+    m_freezeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_freezeKey, &QShortcut::activated, m_toolbars->freezeAction, &QAction::toggle);
     // Escape on the canvas undoes what the view tools did: the plots return
     // to their configured views.
-    auto *escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), m_view);
-    escapeKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escapeKey, &QShortcut::activated, this, [this] {
-        if (m_mode == Design)
-            return;
+    m_escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), m_view);
+    m_escapeKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escapeKey, &QShortcut::activated, this, [this] {
         m_scene->forEachWidget<XYPlotWidget>([](XYPlotWidget *plot) { plot->resetView(); });
         m_scene->forEachWidget<TrendPlotWidget>([](TrendPlotWidget *plot) { plot->escapeView(); });
     });
@@ -550,6 +542,10 @@ bool Polaxis::plotsHeld() const
 
 void Polaxis::applyPlotHold(bool moved)
 {
+    // Design mode keeps its keys, and its plots are never held.
+    m_freezeKey->setEnabled(m_mode != Design);
+    m_escapeKey->setEnabled(m_mode != Design);
+    m_frozenLabel->setVisible(m_toolbars->freezeAction->isChecked() && m_mode != Design);
     // After a seek the plots hold again, at the moment now shown.
     const bool held = plotsHeld();
     m_scene->forEachWidget<XYPlotWidget>([=](XYPlotWidget *plot) {

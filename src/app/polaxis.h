@@ -20,6 +20,7 @@ class ProjectSession;
 class QGraphicsView;
 class QLabel;
 class QListWidget;
+class QShortcut;
 class LineSource;
 class Recorder;
 class SerialManager;
@@ -203,7 +204,9 @@ private:
     QLabel *m_modeLabel = nullptr; // permanent: the mode, beside passing messages
     DefinitionsProblems *m_definitionsProblems = nullptr; // lines that declared nothing
     QLabel *m_frozenLabel = nullptr;                      // beside the mode while Freeze is checked
-    bool m_heldBySeek = false; // a seek outside playback shows one moment
+    QShortcut *m_freezeKey = nullptr;                     // Space on the canvas: Freeze
+    QShortcut *m_escapeKey = nullptr; // Escape on the canvas: undo the view tools
+    bool m_heldBySeek = false;        // a seek outside playback shows one moment
     Recorder *m_recorder = nullptr;
     SignalPlaybackEngine *m_engine = nullptr;
     TrendPlotClock *m_plotClock = nullptr; // which clock the trend plots show
