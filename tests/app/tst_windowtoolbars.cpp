@@ -2,6 +2,8 @@
 // window opens with, and narrower down to 1024 pixels, every control is on
 // its row, none behind the row's overflow arrow or cut off at its end.
 #include "app/polaxis.h"
+#include "common/ptypair.h"
+#include "serial/serialmanager.h"
 #include "signals/projectdefinitions.h"
 #include "signals/signaldefinitions.h"
 #include "windowfixture.h"
@@ -38,18 +40,27 @@ void TestWindowToolbars::initTestCase()
 void TestWindowToolbars::everyControlShows_data()
 {
     QTest::addColumn<int>("width"); // 0: as the window opens
-    QTest::newRow("as opened") << 0;
-    QTest::newRow("1280") << 1280;
-    QTest::newRow("1100") << 1100;
-    QTest::newRow("1024") << 1024;
+    QTest::addColumn<bool>("connected"); // Connect then reads Disconnect
+    QTest::newRow("as opened") << 0 << false;
+    QTest::newRow("1280") << 1280 << false;
+    QTest::newRow("1100") << 1100 << false;
+    QTest::newRow("1024") << 1024 << false;
+    QTest::newRow("1024, connected") << 1024 << true;
 }
 
 void TestWindowToolbars::everyControlShows()
 {
     QFETCH(int, width);
+    QFETCH(bool, connected);
     installProjectDefinitions(nullptr);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
     Polaxis window;
     QVERIFY(window.applyProjectFolder(m_project));
+    if (connected) {
+        window.connectTo(pty.devicePath(), 0);
+        QVERIFY(window.serial()->isOpen());
+    }
     if (width > 0)
         window.resize(width, 700);
     window.show();
