@@ -408,6 +408,12 @@ void TestInvestigate::trendPlotZoomsAndPansAboutThePointer()
     // The time labels below the plot follow the view.
     const QRect labels(0, area.bottom() + 5, plot->width(), plot->height() - area.bottom() - 5);
     QVERIFY(zoomed.copy(labels) != before.copy(labels));
+    // So does the label above it that names the span in recording seconds.
+    const QRect band(area.center().x(), 0, area.width() / 2, area.top() - 1);
+    QVERIFY(zoomed.copy(band) != before.copy(band));
+    QCOMPARE(TrendViewTools::spanText(TrendScale(area, plot->viewEndMs(), 6400, 0, 1), 20000, true),
+             u"%1 s to %2 s"_s.arg((plot->viewEndMs() - 6400) / 1000.0, 0, 'f', 3)
+                 .arg(plot->viewEndMs() / 1000.0, 0, 'f', 3));
     QCOMPARE(TrendScale::timeTickLabel(6400, 0, 5, 20000 - plot->viewEndMs()),
              QString::number((plot->viewEndMs() - 6400 - 20000) / 1000.0, 'f', 3) + u's');
 
@@ -436,6 +442,7 @@ void TestInvestigate::trendPlotZoomsAndPansAboutThePointer()
     gestures.key(Qt::Key_Escape);
     QVERIFY(!plot->viewTools().zoomed());
     QCOMPARE(plot->grab().toImage().copy(labels), before.copy(labels));
+    QCOMPARE(plot->grab().toImage().copy(band), before.copy(band));
 }
 
 void TestInvestigate::cursorsReadARampExactly()

@@ -449,6 +449,7 @@ void TrendPlotWidget::paintEvent(QPaintEvent *event)
     if (m_mouseInside)
         TrendOverlay::drawHover(painter, scale, m_history, bases, m_hoverPos, m_font);
     TrendMarkers::draw(painter, m_config.markers, scale, TrendScale::layoutPixels(m_config.margin));
+    m_viewTools.drawSpan(painter, scale, m_externalClock);
     if (m_viewTools.cursorA() || m_viewTools.cursorB())
         m_viewTools.draw(painter, scale, cursorCurves(bases),
                          m_config.sampleAndHold ? CursorStatistics::Style::Step

@@ -193,3 +193,26 @@ void TrendViewTools::draw(QPainter &painter, const TrendScale &scale, const QLis
     }
     painter.restore();
 }
+
+QString TrendViewTools::spanText(const TrendScale &scale, qint64 heldAtMs, bool recordingClock)
+{
+    const qint64 origin = recordingClock ? 0 : heldAtMs;
+    const auto seconds = [origin](qint64 ms) {
+        return QString::number((double(ms) - double(origin)) / 1000.0, 'f', 3);
+    };
+    return u"%1 s to %2 s"_s.arg(seconds(scale.windowStartMs()), seconds(scale.nowMs()));
+}
+
+void TrendViewTools::drawSpan(QPainter &painter, const TrendScale &scale, bool recordingClock) const
+{
+    if (!m_held || !zoomed())
+        return;
+    const QRect &plot = scale.plot();
+    const QFontMetrics metrics(painter.font());
+    painter.save();
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawText(
+        QRect(plot.left(), plot.top() - metrics.height() - 3, plot.width(), metrics.height()),
+        Qt::AlignRight | Qt::AlignVCenter, spanText(scale, m_heldAt, recordingClock));
+    painter.restore();
+}

@@ -77,6 +77,12 @@ public:
     void draw(QPainter &painter, const TrendScale &scale, const QList<Curve> &curves,
               CursorStatistics::Style style) const;
 
+    // Over a zoomed view, the span it shows, right-aligned in the band
+    // above the plot area: in recording seconds on the recording's clock,
+    // else in seconds before the held moment.
+    void drawSpan(QPainter &painter, const TrendScale &scale, bool recordingClock) const;
+    static QString spanText(const TrendScale &scale, qint64 heldAtMs, bool recordingClock);
+
     static constexpr QColor colourA{0, 140, 140};
     static constexpr QColor colourB{170, 0, 110};
     // The narrowest time span a zoom reaches, in milliseconds.
