@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
@@ -738,9 +739,8 @@ void TestWindowPlayback::xyPointsPairEachLine()
 namespace {
 // How many pixels of the columns around x are the dark grey of the hover
 // cursor (antialiased, it covers two columns).
-int hoverPixels(TrendPlotWidget *plot, int x)
+int hoverPixels(const QImage &image, int x)
 {
-    const QImage image = plot->grab().toImage();
     int count = 0;
     for (int column = x - 1; column <= x; ++column) {
         for (int y = 0; y < image.height(); ++y) {
@@ -749,6 +749,17 @@ int hoverPixels(TrendPlotWidget *plot, int x)
         }
     }
     return count;
+}
+
+// The plot as the screen shows it in the window, not as it would paint now.
+QImage plotOnScreen(QWidget &window, QGraphicsView *view, DashboardItem *item,
+                    TrendPlotWidget *plot)
+{
+    const QPoint corner =
+        view->viewport()->mapTo(&window, view->mapFromScene(item->mapToScene(QPointF(0, 0))));
+    return window.screen()
+        ->grabWindow(window.winId(), corner.x(), corner.y(), plot->width(), plot->height())
+        .toImage();
 }
 } // namespace
 
@@ -794,7 +805,11 @@ void TestWindowPlayback::hoverReadOutGoesWithThePointer()
     const auto onView = [&](QPoint p) { return view->mapFromScene(item->mapToScene(QPointF(p))); };
     QTest::mouseMove(view->viewport(), onView(QPoint(700, 500)));
     QTest::mouseMove(view->viewport(), onView(inPlot));
-    QTRY_VERIFY(hoverPixels(plot, inPlot.x()) > 10);
+    const auto shown = [&] {
+        return hoverPixels(plotOnScreen(window, view, item, plot), inPlot.x());
+    };
+    QTRY_VERIFY(hoverPixels(plot->grab().toImage(), inPlot.x()) > 10);
+    QTRY_VERIFY(shown() > 10);
 
     if (to == u"canvas")
         QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
@@ -815,7 +830,8 @@ void TestWindowPlayback::hoverReadOutGoesWithThePointer()
         QTest::mouseMove(view->viewport(), onView(QPoint(600, 100)));
     } else
         QTest::mouseMove(window.findChild<QSlider *>());
-    QTRY_COMPARE(hoverPixels(plot, inPlot.x()), 0);
+    QTRY_COMPARE(hoverPixels(plot->grab().toImage(), inPlot.x()), 0);
+    QTRY_COMPARE(shown(), 0);
 }
 
 void TestWindowPlayback::seekRightAfterChoosingResetsGroupsNotYetSet()
