@@ -81,8 +81,8 @@ for target in $targets; do
         failed=1
         # The sanitizer's or libFuzzer's own one-line account of the fault,
         # and where the input that caused it was kept.
-        what=$(grep -m 1 -E '^SUMMARY: |^==[0-9]+== ?ERROR: |runtime error: |ERROR: libFuzzer: ' "$log" ||
-            true)
+        what=$(grep -m 1 '^SUMMARY: ' "$log" ||
+            grep -m 1 -E '^==[0-9]+== ?ERROR: |runtime error: |ERROR: libFuzzer: ' "$log" || true)
         input=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
         line="fuzz $target: FOUND ${what:-a failure (exit status $status)}"
         [ -z "$input" ] || line="$line; input kept in $input"
