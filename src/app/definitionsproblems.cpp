@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,10 @@ DefinitionsProblems::DefinitionsProblems(QWidget *parent)
 {
     setObjectName(u"definitionsProblems"_s);
     setAutoRaise(true);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A warning sign says there is something to click.
+    setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setToolTip(u"Click for every line that declares nothing"_s);
     setVisible(false);
     connect(this, &QToolButton::clicked, this, &DefinitionsProblems::showList);
