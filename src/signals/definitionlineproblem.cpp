@@ -116,6 +116,10 @@ QString definitionLineProblem(const QString &line)
 {
     if (isPreprocessorLine(line))
         return u"preprocessor line"_s;
+    // The inside and the end of a block comment: a comment only on the
+    // line where it starts.
+    if (line.startsWith(u'*'))
+        return u"not a comment: only lines starting with // or /* are"_s;
     static const QRegularExpression head(u"^(\\w+)\\s*(\\(?)"_s,
                                          QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = head.match(line);

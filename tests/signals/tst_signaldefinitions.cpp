@@ -339,7 +339,10 @@ void TestSignalDefinitions::skippedLinesSayWhy_data()
         u"DASHBOARD_STATE_GROUP takes 2 arguments, not 1"_s);
     row("too many arguments", u"DASHBOARD_ERROR(E, 1, \"x\", 2)"_s,
         u"DASHBOARD_ERROR takes 3 arguments, not 4"_s);
-    row("end of a block comment", u"*/"_s, u"not a declaration"_s);
+    row("end of a block comment", u"*/"_s,
+        u"not a comment: only lines starting with // or /* are"_s);
+    row("inside a block comment", u"* board telemetry"_s,
+        u"not a comment: only lines starting with // or /* are"_s);
     row("plain words", u"int main(void)"_s, u"not a declaration"_s);
     row("preprocessor line", u"#include \"telemetry.h\""_s, u"preprocessor line"_s, false);
 }

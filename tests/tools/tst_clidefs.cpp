@@ -71,7 +71,7 @@ void TestCliDefs::jsonModel()
             ignored(4, u"DASHBOARD_MAPPING(M, 1e3, 2)"_s, u"offset is not a number: 1e3"_s),
             ignored(10, u"DASHBOARD_ERROR(E2, 0x10, \"x\")"_s,
                     u"code is not a whole number: 0x10"_s),
-            ignored(13, u"*/"_s, u"not a declaration"_s),
+            ignored(13, u"*/"_s, u"not a comment: only lines starting with // or /* are"_s),
             ignored(14, hugeMapping, u"offset is out of range: 1%1\u2026"_s.arg(QString(38, u'0'))),
             ignored(15, arabicMapping, u"offset is not a number: \u0665"_s)}));
     QCOMPARE(
@@ -97,7 +97,9 @@ void TestCliDefs::textModelAndWarnings()
     QCOMPARE(warnings.at(1), fixture
                                  + u":4: warning: offset is not a number: 1e3: "
                                    "DASHBOARD_MAPPING(M, 1e3, 2)"_s);
-    QCOMPARE(warnings.at(3), fixture + u":13: warning: not a declaration: */"_s);
+    QCOMPARE(warnings.at(3), fixture
+                                 + u":13: warning: not a comment: only lines starting with // "
+                                   "or /* are: */"_s);
     QCOMPARE(warnings.at(4), fixture + u":14: warning: offset is out of range: 1"_s
                                  + QString(38, u'0') + u"\u2026: "_s + hugeMapping);
     QCOMPARE(warnings.at(5),
