@@ -245,6 +245,8 @@ void PlaybackControls::dragSeek()
     const double target = targetSeconds(m_pendingSliderValue);
     m_engine->seek(target);
     m_plotClock->moveTo(target);
+    // Plots held from an earlier seek follow the drag.
+    emit seeked();
     if (m_sliderDragging)
         m_seekTimer->start(100);
 }
@@ -264,7 +266,14 @@ void PlaybackControls::seekTo(double seconds)
     if (m_engine->isPlaying())
         m_engine->stop();
     m_plotClock->holdRepaints();
-    m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
+    emit seeking();
+    // Outside playback the plots then hold still, and their views may reach
+    // back into the recording: the seek re-sends as much history as the
+    // engine keeps, not only a window's worth.
+    const double history = m_windowPlaying ? historyWindowSeconds() : reachBackSeconds;
+    m_engine->setHistoryWindow(std::clamp(history, 0.1, 60.0));
+    // A drag that follows sets its own window again.
+    m_lastHistoryWindow = -1.0;
     m_engine->seek(seconds);
     m_plotClock->moveTo(seconds);
     m_plotClock->releaseRepaints();

@@ -26,6 +26,9 @@ class PlaybackControls : public QObject
 
 public:
     static constexpr int sliderMaxSteps = 1000;
+    // History a seek outside playback re-sends, so that the held plots can
+    // zoom out or pan back this far before the position.
+    static constexpr double reachBackSeconds = 60.0;
 
     PlaybackControls(SignalPlaybackEngine *engine, TrendPlotClock *plotClock, QWidget *window);
 
@@ -74,7 +77,10 @@ signals:
     void recordingSelected();
     // The user asked to choose a recording (the file label was clicked).
     void selectRequested();
-    // The widgets show the recording at a new position.
+    // A seek (not one of a drag) is about to re-send the history before a
+    // new position; then, after every seek, the widgets show the recording
+    // there.
+    void seeking();
     void seeked();
     // What reading the recording left out, for the status bar.
     void readingNotice(const QString &text);

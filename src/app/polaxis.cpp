@@ -280,10 +280,13 @@ void Polaxis::connectPlayback()
     });
 
     connect(m_playback, &PlaybackControls::selectRequested, this, &Polaxis::selectPlaybackFile);
-    connect(m_playback, &PlaybackControls::seeked, this, [this] {
+    // Held before the seek re-sends its history, so that the plots keep
+    // more of it than their windows; held again at the new position after.
+    connect(m_playback, &PlaybackControls::seeking, this, [this] {
         m_heldBySeek = m_mode == Idle;
-        applyPlotHold(true);
+        applyPlotHold();
     });
+    connect(m_playback, &PlaybackControls::seeked, this, [this] { applyPlotHold(true); });
     connect(m_playback, &PlaybackControls::readingNotice, this,
             [this](const QString &text) { statusBar()->showMessage(text, 5000); });
     connect(m_playback, &PlaybackControls::recordingSelected, this, &Polaxis::onRecordingSelected);

@@ -181,6 +181,18 @@ void TestInvestigate::snapshotEqualsTheWindowAfterASeek()
             .convertToFormat(QImage::Format_RGB32);
     };
     QTRY_COMPARE(screen(), snapshot);
+
+    // Held after the seek, a trend plot's view reaches back into the
+    // recording beyond its window: the seek re-sent a minute of history.
+    DashboardItem *item = itemOf<TrendPlotWidget>(*m_window);
+    auto *plot = static_cast<TrendPlotWidget *>(item->dashboardWidget());
+    QVERIFY(plot->isHeld());
+    const QString first = plot->signalBaseNames().first();
+    QVERIFY(plot->history().buffer(first)->front().tMs < at * 1000 - plot->timeWindowMs() - 1000);
+    ViewGestures gestures(view);
+    for (int i = 0; i < 5; ++i)
+        gestures.wheel(item, QPointF(plot->plotRect().center()), -120);
+    QVERIFY(plot->viewTools().viewSpanMs(plot->timeWindowMs()) > plot->timeWindowMs());
 }
 
 void TestInvestigate::savePictureWritesPngAndSvg()

@@ -134,21 +134,18 @@ void TrendPlotWidget::prune()
 
 void TrendPlotWidget::prune(qint64 now)
 {
-    m_history.prune(now, keptWindowMs(now));
+    m_history.prune(now, keptWindowMs());
     if (isHeld())
         m_history.limitTo(heldSamples);
     m_prunedAtMs = now;
 }
 
-qint64 TrendPlotWidget::keptWindowMs(qint64 now) const
+qint64 TrendPlotWidget::keptWindowMs() const
 {
+    // Held, the view may reach back past the window: into what arrived
+    // while frozen, or into the history a seek re-sent.
     const qint64 window = effectiveWindow(m_config.timeWindowMs);
-    if (!isHeld())
-        return window;
-    const qint64 viewStart =
-        TrendHistory::saturatingSub(viewEndMs(), m_viewTools.viewSpanMs(m_config.timeWindowMs));
-    return std::clamp(TrendHistory::saturatingSub(now, viewStart), window,
-                      std::max(window, heldGatheringMs));
+    return isHeld() ? std::max(window, heldGatheringMs) : window;
 }
 
 void TrendPlotWidget::setValueForSignalAt(const QString &name, double value, double tSec)
@@ -207,7 +204,7 @@ void TrendPlotWidget::setExternalTimeMs(qint64 ms)
 
 void TrendPlotWidget::rewindTo(qint64 ms)
 {
-    m_history.rewindTo(ms, keptWindowMs(ms));
+    m_history.rewindTo(ms, keptWindowMs());
     update();
 }
 

@@ -71,8 +71,8 @@ public:
 
     // Held, the view stops where it is (Freeze, Pause, a seek) and the view
     // tools work on it (see TrendViewTools); values keep being stored, and
-    // while held the plot keeps what the view shows plus at most
-    // heldGatheringMs and heldSamples of each signal, so that releasing it
+    // while held the plot keeps the last heldGatheringMs of each signal, at
+    // most heldSamples, so that the view can reach back and releasing it
     // shows the live window with nothing missing. Held again, the view
     // stops at the new now.
     void setHeld(bool on);
@@ -84,7 +84,8 @@ public:
     // The time the view ends at: now, unless held.
     qint64 viewEndMs() const { return m_viewTools.viewEndMs(nowMs()); }
     static constexpr qint64 heldGatheringMs = 10 * 60 * 1000;
-    static constexpr qsizetype heldSamples = 2'000'000;
+    // Five minutes of a signal sent a thousand times a second: some 20 MB.
+    static constexpr qsizetype heldSamples = 300'000;
 
     // Read access for the hit test and for inspection.
     const TrendHistory &history() const { return m_history; }
@@ -126,9 +127,8 @@ private:
     std::pair<double, double> configuredRange(const TrendScale &view) const;
     // The curves the cursors read: every shown signal, by its label.
     QList<TrendViewTools::Curve> cursorCurves(const QStringList &bases) const;
-    // The window pruning keeps: while held, what the view shows as well, up
-    // to heldGatheringMs.
-    qint64 keptWindowMs(qint64 now) const;
+    // The window pruning keeps: the configured one, heldGatheringMs while held.
+    qint64 keptWindowMs() const;
     void refresh();
 
     void drawCurves(QPainter &painter, const TrendScale &scale, const QStringList &bases,
