@@ -177,6 +177,8 @@ std::optional<LiveRun::ExitStatus> LiveRun::openSource()
             return CannotOpenOrWrite;
         }
         serial->disconnect(serial.get());
+        // Lines read while the broker of --publish answers wait too.
+        serial->hold();
         m_source = std::move(serial);
     } else {
         std::unique_ptr<NetworkSource> network = createNetworkSource(m_address, m_security);
