@@ -51,6 +51,31 @@ std::optional<LinearEntry> linearEntry(const TrendHistory::Buffer &buffer, qint6
     return LinearEntry{next, (double(start) - double(a.tMs)) / d * (b.value - a.value) + a.value};
 }
 
+// The value a linear curve meets the window's right edge at: the last one it
+// drew, unless samples run on past the end (a view stopped before the
+// newest ones), where the line to the next one crosses the edge, as the
+// left edge is met from an older sample.
+double linearExit(const TrendHistory::Buffer &buffer, qint64 end, double lastValue)
+{
+    const qsizetype count = qsizetype(buffer.size());
+    if (!buffer.inOrder() || end == std::numeric_limits<qint64>::max())
+        return lastValue;
+    qsizetype next = TrendHistory::firstAtOrAfter(buffer, end + 1);
+    while (next < count && !drawable(buffer[next]))
+        ++next;
+    qsizetype previous = next - 1;
+    while (previous >= 0 && !drawable(buffer[previous]))
+        --previous;
+    if (next == count || previous < 0)
+        return lastValue;
+    const TrendHistory::Sample &a = buffer[previous];
+    const TrendHistory::Sample &b = buffer[next];
+    double d = double(b.tMs) - double(a.tMs);
+    if (d < 2)
+        d = 1;
+    return (double(end) - double(a.tMs)) / d * (b.value - a.value) + a.value;
+}
+
 // The sample a step curve starts from: the last drawn one before the window
 // start, or the first drawn one when none is; the count when nothing is
 // drawn. Scanned, not searched: after a stamp stepping back the buffer is
@@ -100,7 +125,8 @@ void TrendCurve::linearPoints(const TrendHistory::Buffer &buffer, const TrendSca
         points.append(QPoint(scale.xOfTime(it->tMs), scale.yOfValue(it->value)));
         lastValue = it->value;
     }
-    const QPoint tail(scale.plot().right(), scale.yOfValue(lastValue));
+    const QPoint tail(scale.plot().right(),
+                      scale.yOfValue(linearExit(buffer, scale.windowEndMs(), lastValue)));
     if (points.last() != tail)
         points.append(tail);
 }
@@ -402,9 +428,9 @@ void TrendCurve::columnLinearLines(const TrendHistory::Buffer &buffer, const Tre
     }
     const bool stopped = feedColumns(buffer, next, std::numeric_limits<qint64>::min(), end, stop,
                                      columns, lastValue);
-    // Held to the right edge.
+    // Held to the right edge, or running on to a sample past it.
     if (!stopped)
-        columns.addAt(scale.plot().right(), lastValue);
+        columns.addAt(scale.plot().right(), linearExit(buffer, end, lastValue));
     columns.finish();
 }
 

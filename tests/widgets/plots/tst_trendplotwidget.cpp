@@ -1064,6 +1064,37 @@ private slots:
         }
     }
 
+    // A view that ends between two samples (a frozen plot zoomed in) meets
+    // its right edge on the line to the next sample, as the left edge is
+    // met from an older one; live, with nothing past the end, the last
+    // value is held as before.
+    void linearCurveRunsOnPastTheViewsEnd_data()
+    {
+        QTest::addColumn<qint64>("endMs");
+        QTest::addColumn<double>("atEdge");
+        QTest::newRow("between samples") << qint64(4500) << 4.5;
+        QTest::newRow("after the last sample") << qint64(12000) << 10.0;
+    }
+    void linearCurveRunsOnPastTheViewsEnd()
+    {
+        QFETCH(qint64, endMs);
+        QFETCH(double, atEdge);
+        TrendHistory history;
+        for (qint64 t = 0; t <= 10000; t += 1000)
+            history.store(u"r"_s, t, t / 1000.0, false);
+        const TrendScale scale(QRect(46, 30, 300, 200), endMs, 2000, 0.0, 12.0);
+        QList<QPoint> points;
+        TrendCurve::linearPoints(*history.buffer(u"r"_s), scale, points);
+        QCOMPARE(points.last(), QPoint(scale.plot().right(), scale.yOfValue(atEdge)));
+        QList<QLine> lines;
+        TrendCurve::columnLinearLines(*history.buffer(u"r"_s), scale, lines);
+        int edgeY = -1;
+        for (const QLine &line : std::as_const(lines))
+            if (line.x2() == scale.plot().right())
+                edgeY = line.y2();
+        QCOMPARE(edgeY, scale.yOfValue(atEdge));
+    }
+
     // A held plot zoomed and panned step by step keeps its images between
     // paints; each step shows what a plot given the same steps at once
     // draws from nothing. And a held plot that is never zoomed draws as it
