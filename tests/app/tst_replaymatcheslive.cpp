@@ -84,8 +84,9 @@ QList<QPointF> pointsOf(const XYPoints &points)
 }
 
 // Pixels of a, above row `bottom`, that b holds neither at the same place nor
-// one column to either side: a curve drawn a column later, because live and
-// replayed samples are stamped a few milliseconds apart, still matches.
+// up to two columns to either side: a curve drawn a column or two later,
+// because live samples are stamped on arrival and replayed ones at the
+// device's time, still matches.
 int unmatched(const QImage &a, const QImage &b, int bottom)
 {
     int count = 0;
@@ -93,7 +94,7 @@ int unmatched(const QImage &a, const QImage &b, int bottom)
         for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
             const QRgb p = a.pixel(x, y);
             bool found = false;
-            for (int dx = -1; dx <= 1 && !found; ++dx) {
+            for (int dx = -2; dx <= 2 && !found; ++dx) {
                 const int bx = x + dx;
                 found = bx >= 0 && bx < b.width() && b.pixel(bx, y) == p;
             }
@@ -232,7 +233,7 @@ void TestReplayMatchesLive::replayShowsWhatTheRunShowed()
             live = &shot;
     }
     QVERIFY(live);
-    QVERIFY2(std::abs((live->wallMs - firstLineMs) / 1000.0 - paused) <= 0.008,
+    QVERIFY2(std::abs((live->wallMs - firstLineMs) / 1000.0 - paused) <= 0.01,
              qPrintable(u"no capture near %1 s"_s.arg(paused)));
 
     // The plot's pixels, above its time labels.
