@@ -1064,6 +1064,34 @@ private slots:
         }
     }
 
+    // Held, a plot keeps what arrives beyond its window, but no more than
+    // ten minutes and heldSamples of a signal, the oldest going first; let
+    // go, it is back to its window.
+    void heldGatheringIsBounded()
+    {
+        const auto plot = externalPlot({u"a"_s});
+        plot->setHeld(true);
+        qint64 t = 0;
+        const auto feed = [&](qint64 count, qint64 stepMs) {
+            for (qint64 i = 0; i < count; ++i, t += stepMs) {
+                plot->setExternalTimeMs(t);
+                plot->setValueForSignalAt(u"a"_s, double(i % 1000), t / 1000.0);
+            }
+        };
+        feed(TrendPlotWidget::heldSamples + 50000, 1);
+        const TrendHistory::Buffer *buffer = plot->history().buffer(u"a"_s);
+        // Trimmed in batches of 50 ms: here 50 samples at most beyond.
+        QVERIFY(qsizetype(buffer->size()) <= TrendPlotWidget::heldSamples + 50);
+        QVERIFY(qsizetype(buffer->size()) > TrendPlotWidget::heldSamples - 1000);
+        QCOMPARE(buffer->back().tMs, t - 1);
+        // A sample a second for twenty minutes: only the last ten stay.
+        feed(1200, 1000);
+        QVERIFY(buffer->front().tMs >= t - 1000 - TrendPlotWidget::heldGatheringMs - 1000);
+        QVERIFY(buffer->size() > 500);
+        plot->setHeld(false);
+        QVERIFY(buffer->front().tMs >= t - 1000 - plot->timeWindowMs() - 1000);
+    }
+
     // A view that ends between two samples (a frozen plot zoomed in) meets
     // its right edge on the line to the next sample, as the left edge is
     // met from an older one; live, with nothing past the end, the last
