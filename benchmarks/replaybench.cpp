@@ -128,6 +128,18 @@ Figures runOnce(Polaxis &window, double speed, double seconds)
     return f;
 }
 
+// A seek outside playback, as a slider release makes one, to the end of the
+// recording: the history it re-sends to the widgets is its whole cost.
+double seekOnce(Polaxis &window, double seconds)
+{
+    window.stopButton();
+    window.stopButton();
+    QElapsedTimer wall;
+    wall.start();
+    window.seekTo(seconds);
+    return wall.nsecsElapsed() / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -200,5 +212,12 @@ int main(int argc, char **argv)
                     *waitMin, median(wait), *waitMax);
         std::fflush(stdout);
     }
+    std::vector<double> seeks;
+    const double end = window.playbackEngine()->recording().maxTimestamp();
+    for (int run = 1; run <= runs; ++run)
+        seeks.push_back(seekOnce(window, end));
+    const auto [seekMin, seekMax] = std::minmax_element(seeks.begin(), seeks.end());
+    std::printf("seek to the end outside playback  min/median/max ms %.1f / %.1f / %.1f\n",
+                *seekMin, median(seeks), *seekMax);
     return 0;
 }

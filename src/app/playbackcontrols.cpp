@@ -270,7 +270,15 @@ void PlaybackControls::seekTo(double seconds)
     // Outside playback the plots then hold still, and their views may reach
     // back into the recording: the seek re-sends as much history as the
     // engine keeps, not only a window's worth.
-    const double history = m_windowPlaying ? historyWindowSeconds() : reachBackSeconds;
+    double history = historyWindowSeconds();
+    if (!m_windowPlaying) {
+        const Recording &recording = m_engine->recording();
+        const int frames =
+            recording.firstFrameAtOrAfter(seconds)
+            - recording.firstFrameAtOrAfter(std::max(seconds - reachBackSeconds, 0.0));
+        if (frames <= reachBackMaxFrames)
+            history = std::max(history, reachBackSeconds);
+    }
     m_engine->setHistoryWindow(std::clamp(history, 0.1, 60.0));
     // A drag that follows sets its own window again.
     m_lastHistoryWindow = -1.0;

@@ -29,6 +29,10 @@ public:
     // History a seek outside playback re-sends, so that the held plots can
     // zoom out or pan back this far before the position.
     static constexpr double reachBackSeconds = 60.0;
+    // Beyond this many frames in that span a seek re-sends only the plots'
+    // own window: a minute of a dense recording would hold the window for
+    // seconds on every slider release.
+    static constexpr int reachBackMaxFrames = 200000;
 
     PlaybackControls(SignalPlaybackEngine *engine, TrendPlotClock *plotClock, QWidget *window);
 

@@ -1,6 +1,7 @@
 // Playback through the real window: a recording chosen, played, paused,
 // scrubbed and interpreted with its own definitions, reaching the widgets.
 #include "app/exportcsvdialog.h"
+#include "app/playbackcontrols.h"
 #include "app/polaxis.h"
 #include "app/startup.h"
 #include "canvas/dashboarditem.h"
@@ -155,6 +156,8 @@ private slots:
     void hoverReadOutGoesWithThePointer_data();
     void hoverReadOutGoesWithThePointer();
     void replayStartsClean();
+    void seekReachesBackUnlessDense_data();
+    void seekReachesBackUnlessDense();
 
 private:
     QString recording(const QString &name, const QByteArray &lines);
@@ -848,6 +851,32 @@ void TestWindowPlayback::seekRightAfterChoosingResetsGroupsNotYetSet()
     QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n10 ST_motor=RUN\n20 a=2\n")));
     drag(window.findChild<QSlider *>(), 100); // 2 s, before the recorded state
     QCOMPARE(motor->stateId(), QString());
+}
+
+// A seek outside playback re-sends a minute of history for the held plots to
+// reach back into, unless that minute holds more frames than a slider
+// release may route: then only the plots' own window, as during playback.
+void TestWindowPlayback::seekReachesBackUnlessDense_data()
+{
+    QTest::addColumn<int>("linesPerSecond");
+    QTest::addColumn<double>("history");
+    QTest::newRow("sparse") << 100 << PlaybackControls::reachBackSeconds;
+    QTest::newRow("dense") << (PlaybackControls::reachBackMaxFrames / 60 + 500) << 10.0;
+}
+
+void TestWindowPlayback::seekReachesBackUnlessDense()
+{
+    QFETCH(int, linesPerSecond);
+    QFETCH(double, history);
+    QByteArray lines;
+    for (int i = 0; i < 70 * linesPerSecond; ++i)
+        lines += QByteArray::number(double(i) / linesPerSecond, 'f', 6) + " a=1\n";
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    place(window, new TrendPlotWidget);
+    QVERIFY(window.openRecording(recording(u"r.rec"_s, lines)));
+    window.seekTo(69.0);
+    QCOMPARE(window.playbackEngine()->historyWindow(), history);
 }
 
 QTEST_MAIN(TestWindowPlayback)
