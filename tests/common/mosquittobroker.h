@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -59,7 +60,13 @@ public:
     bool start()
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("mosquitto"),
+        // Debian puts the broker in /usr/sbin, which a user's PATH may lack.
+        QString broker = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
+        if (broker.isEmpty())
+            broker = QStandardPaths::findExecutable(
+                QStringLiteral("mosquitto"),
+                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        m_process.start(broker.isEmpty() ? QStringLiteral("mosquitto") : broker,
                         {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
         if (!m_process.waitForStarted(5000))
             return false;
