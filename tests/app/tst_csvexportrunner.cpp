@@ -589,7 +589,7 @@ void TestCsvExportRunner::hugeResampledTableAsksFirst()
     if (asked)
         QCOMPARE(question, u"Export CSV: At 1000 Hz the table will have 10,000,001 rows. Export "
                            "them all?"_s);
-    QTest::qWait(50);
+    QVERIFY(runPendingEvents());
     QVERIFY(!shownModalWidget());
     QCOMPARE(QDir(m_project + u"/exports"_s).entryList(QDir::Files), QStringList());
 }
