@@ -249,6 +249,8 @@ void Polaxis::connectPlayback()
     // its recording time, and every other widget with the full snapshot.
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdated, this,
             [this](const QMap<QString, double> &values) {
+                // What a seek's history held back: its last frame, at its time.
+                showPendingSnapshot();
                 if (isReplaying())
                     return;
                 rememberValues(values);
@@ -264,10 +266,11 @@ void Polaxis::connectPlayback()
     connect(m_engine, &SignalPlaybackEngine::dataReset, this, &Polaxis::resetPlots);
     // While playing, widgets other than the plots show only the latest
     // values of each tick: a fast replay emits thousands of frames a tick,
-    // and drawing every one of them on a gauge shows nothing more.
+    // and drawing every one of them on a gauge shows nothing more. The
+    // history a seek re-sends is the same: only its last frame is shown.
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdatedAt, this,
             [this](double timeSec, const QMap<QString, double> &values) {
-                if (m_engine->isPlaying()) {
+                if (m_engine->isPlaying() || m_engine->isResendingHistory()) {
                     m_snapshotPending = true;
                     return;
                 }

@@ -55,6 +55,7 @@ void SignalPlaybackEngine::seek(double timeSec)
         const int first =
             m_recording.firstFrameAtOrAfter(std::max(timeSec - m_historyWindowSec, 0.0));
         emit dataReset();
+        m_resendingHistory = true;
         emitLinesBefore(first);
         for (int frame = first; frame < m_currentIndex; ++frame) {
             const double time = m_recording.timeSec(frame);
@@ -62,6 +63,7 @@ void SignalPlaybackEngine::seek(double timeSec)
             emit signalValuesUpdatedAt(time, m_snapshots.valuesAt(frame));
             emit lineValuesAt(time, m_snapshots.lineValuesAt(frame));
         }
+        m_resendingHistory = false;
     }
     // Playing on, the clock continues from the new position too; otherwise
     // the next tick would put playback back at the old time with the frames

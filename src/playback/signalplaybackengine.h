@@ -45,6 +45,9 @@ public:
     void start();
     void stop();
     bool isPlaying() const { return m_timer.isActive(); }
+    // True while a seek re-sends the history before its position; the
+    // position's own snapshot follows it through signalValuesUpdated.
+    bool isResendingHistory() const { return m_resendingHistory; }
 
     double maxTimestamp() const { return m_recording.maxTimestamp(); }
     double playTime() const { return m_clock.position(); }
@@ -111,6 +114,7 @@ private:
     int m_sliderMaxSteps = 0;
     int m_currentIndex = 0;
     int m_lastEmitted = -1;
+    bool m_resendingHistory = false;
     double m_playbackRate = 1.0;
     QStringList m_stateGroups;
     double m_historyWindowSec = 10.0;

@@ -156,6 +156,7 @@ private slots:
     void hoverReadOutGoesWithThePointer_data();
     void hoverReadOutGoesWithThePointer();
     void replayStartsClean();
+    void seekInPauseShowsThatMoment();
     void seekReachesBackUnlessDense_data();
     void seekReachesBackUnlessDense();
 
@@ -851,6 +852,25 @@ void TestWindowPlayback::seekRightAfterChoosingResetsGroupsNotYetSet()
     QVERIFY(window.openRecording(recording(u"r.rec"_s, "0 a=1\n10 ST_motor=RUN\n20 a=2\n")));
     drag(window.findChild<QSlider *>(), 100); // 2 s, before the recorded state
     QCOMPARE(motor->stateId(), QString());
+}
+
+// Paused, no tick follows a seek: the widgets other than the plots must show
+// the new moment's values at once, not only once playback goes on.
+void TestWindowPlayback::seekInPauseShowsThatMoment()
+{
+    Polaxis window;
+    QVERIFY(window.applyProjectFolder(m_project));
+    auto *values = place(window, new CapturingWidget({u"a"_s}));
+    QVERIFY(window.openRecording(
+        recording(u"r.rec"_s, "0 a=1\n0.1 a=2\n5 a=5\n6 a=6\n10 a=9\n20 a=20\n")));
+    playAndPause(window, 2);
+    QCOMPARE(window.mode(), Polaxis::Pause);
+    values->calls.clear();
+    drag(window.findChild<QSlider *>(), 350); // 7.0 s
+    QCOMPARE(window.mode(), Polaxis::Pause);
+    QCOMPARE(window.latestValues().value(u"a"_s), 6.0);
+    QVERIFY(!values->calls.isEmpty());
+    QCOMPARE(values->calls.last().value, 6.0);
 }
 
 // A seek outside playback re-sends a minute of history for the held plots to
