@@ -192,6 +192,11 @@ bool PlaybackControls::loadPlaybackFile()
     return true;
 }
 
+void PlaybackControls::setHistoryWindow(double seconds)
+{
+    m_engine->setHistoryWindow(std::clamp(seconds, 0.1, reachBackSeconds));
+}
+
 double PlaybackControls::historyWindowSeconds() const
 {
     return m_plotClock->historyWindowSeconds();
@@ -239,7 +244,7 @@ void PlaybackControls::dragSeek()
         return;
     const double window = historyWindowSeconds();
     if (std::abs(window - m_lastHistoryWindow) > 0.1) {
-        m_engine->setHistoryWindow(std::clamp(window, 0.1, 60.0));
+        setHistoryWindow(window);
         m_lastHistoryWindow = window;
     }
     const double target = targetSeconds(m_pendingSliderValue);
@@ -279,7 +284,7 @@ void PlaybackControls::seekTo(double seconds)
         if (frames <= reachBackMaxFrames)
             history = std::max(history, reachBackSeconds);
     }
-    m_engine->setHistoryWindow(std::clamp(history, 0.1, 60.0));
+    setHistoryWindow(history);
     // A drag that follows sets its own window again.
     m_lastHistoryWindow = -1.0;
     m_engine->seek(seconds);

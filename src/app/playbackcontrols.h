@@ -60,6 +60,9 @@ public:
     // position. A recording already loaded and unchanged on disk is kept.
     bool loadPlaybackFile();
 
+    // The history the engine's seeks re-send, kept between 0.1 s and
+    // reachBackSeconds.
+    void setHistoryWindow(double seconds);
     // How much history a seek re-sends, in seconds (see TrendPlotClock).
     double historyWindowSeconds() const;
 

@@ -249,8 +249,16 @@ void Polaxis::connectPlayback()
     // its recording time, and every other widget with the full snapshot.
     connect(m_engine, &SignalPlaybackEngine::signalValuesUpdated, this,
             [this](const QMap<QString, double> &values) {
-                // What a seek's history held back: its last frame, at its time.
-                showPendingSnapshot();
+                // Playing, each tick shows its latest values. After a seek
+                // this is its position, where the history it held back ends:
+                // shown at that frame's time, paused too, where no tick
+                // would show it.
+                if (m_engine->isPlaying())
+                    return;
+                if (m_snapshotPending) {
+                    showPendingSnapshot();
+                    return;
+                }
                 if (isReplaying())
                     return;
                 rememberValues(values);
@@ -380,12 +388,7 @@ void Polaxis::onLineParsed(double timestamp, const QMap<QString, double> &values
     if (isReplaying())
         return;
     rememberValues(values);
-    // Plots that show a recording's moment (after a seek in Idle) would
-    // draw a live value at the wrong time: only the other widgets take it.
-    if (m_plotClock->onRecordingClock())
-        m_router->routeSnapshot(values);
-    else
-        m_router->routeValues(values);
+    routeLiveValues(values);
     m_recorder->writeValues(timestamp, values);
 }
 
@@ -630,7 +633,7 @@ void Polaxis::startReplay()
     // plot history as playing up to there would have left them.
     const double at = m_engine->playTime();
     m_plotClock->startReplayAt(at);
-    m_engine->setHistoryWindow(std::clamp(historyWindowSeconds(), 0.1, 60.0));
+    m_playback->setHistoryWindow(historyWindowSeconds());
     m_engine->seek(at);
     m_plotClock->moveTo(at);
 }
@@ -702,9 +705,15 @@ void Polaxis::applyRecordingDefinitions(const QString &path)
     m_definitions->chooseFor(path, m_playback->useRecordingDefinitions());
     if (isReplaying())
         return;
-    // Shown again under the new mappings, on the wall clock: plots that show
-    // a recording's moment keep what they show.
-    const QMap<QString, double> values = m_lastValues;
+    // Shown again under the new mappings, on the wall clock.
+    routeLiveValues(QMap<QString, double>(m_lastValues));
+}
+
+void Polaxis::routeLiveValues(const QMap<QString, double> &values)
+{
+    // Plots that show a recording's moment (after a seek in Idle) would
+    // draw a value on the wall clock at the wrong time: only the other
+    // widgets take it.
     if (m_plotClock->onRecordingClock())
         m_router->routeSnapshot(values);
     else

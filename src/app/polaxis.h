@@ -162,6 +162,7 @@ private:
     void onRecordingSelected();
     void rememberValues(const QMap<QString, double> &values);
     void showPendingSnapshot();
+    void routeLiveValues(const QMap<QString, double> &values);
 
     void onDefinitionsLoaded(const QString &absolutePath);
 
