@@ -36,10 +36,7 @@ void LineSource::feed(QByteArrayView bytes)
         return;
     }
     const qint64 droppedBefore = m_framer.droppedBytes();
-    m_framer.feed(bytes, [this](QByteArrayView line) {
-        ++m_linesReceived;
-        m_classifier.classifyLine(line);
-    });
+    m_framer.feed(bytes, [this](QByteArrayView line) { takeLine(line); });
     if (m_framer.droppedBytes() != droppedBefore)
         emit droppedBytesChanged(m_framer.droppedBytes());
 }
@@ -51,10 +48,13 @@ void LineSource::finishMessage()
             m_heldChunks.back().second = true;
         return;
     }
-    m_framer.finish([this](QByteArrayView line) {
-        ++m_linesReceived;
-        m_classifier.classifyLine(line);
-    });
+    m_framer.finish([this](QByteArrayView line) { takeLine(line); });
+}
+
+void LineSource::takeLine(QByteArrayView line)
+{
+    ++m_linesReceived;
+    m_classifier.classifyLine(line);
 }
 
 void LineSource::countDroppedMessage()

@@ -75,6 +75,7 @@ protected:
     void countDroppedMessage();
 
 private:
+    void takeLine(QByteArrayView line);
     void rawLine(double timestamp, const QString &raw) override;
     void state(double timestamp, const QString &groupId, const QString &stateId) override;
     void error(double timestamp, const QString &errorId) override;
